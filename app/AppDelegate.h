@@ -1,0 +1,37 @@
+// The application delegate: it fixes the host data paths, checks them at start-up and carries
+// the actions of the Export and Import buttons.
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+class QPushButton;
+class QWidget;
+
+class AppDelegate : public QObject {
+    Q_OBJECT
+
+public:
+    // The host application's data folders inside its compatibility bottle, before "~" expansion.
+    static const QString kMattesPathTemplate;
+    static const QString kPresetsPathTemplate;
+
+    // Set when the window definition is loaded; the delegate refers to them, the window owns them.
+    QWidget* window = nullptr;
+    QPushButton* exportButton = nullptr;
+    QPushButton* inportButton = nullptr;
+    // Fixed by awakeFromNib for the rest of the run.
+    QString qlPathMattes;
+    QString qlPathPresets;
+
+    // Runs once after loading: fixes the host paths, adds the version to the window title and,
+    // when either host folder is missing, disables both buttons, beeps and tells the user.
+    void awakeFromNib();
+
+    // Accepted and ignored.
+    void applicationDidFinishLaunching();
+
+public Q_SLOTS:
+    void exportButtonAction();
+    void inportButtonAction();
+};

@@ -1,0 +1,31 @@
+// Loading the main window with its delegate, and the application's main routine.
+#include "Launch.h"
+
+#include <QApplication>
+#include <QPushButton>
+
+LoadedMainWindow loadMainWindow()
+{
+    LoadedMainWindow loaded{std::make_unique<MainWindow>(), std::make_unique<AppDelegate>()};
+    AppDelegate* delegate = loaded.delegate.get();
+    delegate->window = loaded.window.get();
+    delegate->exportButton = loaded.window->exportButton();
+    delegate->inportButton = loaded.window->inportButton();
+    QObject::connect(delegate->exportButton, &QPushButton::clicked, delegate, &AppDelegate::exportButtonAction);
+    QObject::connect(delegate->inportButton, &QPushButton::clicked, delegate, &AppDelegate::inportButtonAction);
+    delegate->awakeFromNib();
+    return loaded;
+}
+
+int applicationMain(int argc, char** argv)
+{
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("ql-mask-preset"));
+    QApplication::setApplicationVersion(QStringLiteral(BRENVO_APP_VERSION));
+    QApplication::setDesktopFileName(QStringLiteral("ql-mask-preset"));
+
+    LoadedMainWindow loaded = loadMainWindow();
+    loaded.window->show();
+    loaded.delegate->applicationDidFinishLaunching();
+    return QApplication::exec();
+}

@@ -1,0 +1,54 @@
+// File-system queries and changes on single items and trees, for the path operations above.
+// Paths are texts; none of these expands "~" (see Paths.h).
+#pragma once
+
+#include "platform/Status.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <optional>
+
+#include <sys/types.h>
+
+namespace platform {
+
+enum class ItemKind {
+    Missing,   // nothing there, or a link whose target is missing
+    Folder,
+    File,      // a regular file
+    Other,     // a device, a pipe, a socket; with lstat also a symbolic link
+};
+
+// The kind of the item at path, a final symbolic link followed (stat).
+[[nodiscard]] ItemKind itemKind(const QString& path);
+
+// The kind of the item at path itself, a final symbolic link not followed (lstat).
+[[nodiscard]] ItemKind itemKindNoFollow(const QString& path);
+
+struct ItemAttributes {
+    quint64 size = 0;
+    QDateTime modificationDate;
+    QDateTime creationDate;  // the birth time where the file system records one, else invalid
+    uid_t ownerId = 0;
+    gid_t groupId = 0;
+    QString ownerName;       // empty when the id has no user-database entry
+    QString groupName;
+    mode_t permissions = 0;  // the permission bits, 07777
+    QString type;            // "NSFileTypeRegular", "NSFileTypeDirectory", "NSFileTypeSymbolicLink", ...
+    quint64 linkCount = 0;
+    quint64 deviceNumber = 0;
+    quint64 inodeNumber = 0;
+};
+
+// The attributes of the item at path itself (lstat): for a symbolic link, those of the link.
+[[nodiscard]] std::optional<ItemAttributes> itemAttributes(const QString& path);
+
+// Creates the folder and every missing parent. Succeeds when the folder exists afterwards,
+// also when it was already there.
+[[nodiscard]] Status createFolderWithParents(const QString& path);
+
+// Removes the item at path with everything below it. A symbolic link is removed, never followed.
+[[nodiscard]] Status removeTree(const QString& path);
+
+}  // namespace platform

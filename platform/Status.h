@@ -1,0 +1,22 @@
+// The outcome of a fallible platform call: success, or the errno and a message that say why not.
+#pragma once
+
+#include <QString>
+
+namespace platform {
+
+struct [[nodiscard]] Status {
+    int error = 0;    // errno of the failing call; 0 on success
+    QString message;  // what failed, for logs and tests
+
+    static Status success() { return {}; }
+    static Status failure(int errorNumber, const QString& what) { return {errorNumber == 0 ? -1 : errorNumber, what}; }
+
+    bool ok() const { return error == 0; }
+    explicit operator bool() const { return ok(); }
+};
+
+// Builds a failure from the current errno, naming the call and the path it was given.
+Status errnoStatus(const char* call, const QString& path);
+
+}  // namespace platform

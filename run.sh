@@ -1,0 +1,95 @@
+#!/usr/bin/env bash
+# Sets up, builds and runs ql-mask-preset on Debian 12.
+#
+#   ./run.sh app            install what is missing, build, start the application
+#   ./run.sh app --demo     the same, against a throwaway home folder with sample Mattes and Presets
+#   ./run.sh tests          install what is missing, build, run every test
+#
+# Each step is quick when nothing changed: packages are only installed when missing, and the
+# build is incremental. BUILD_DIR chooses the build folder (default: build).
+set -euo pipefail
+
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+build_dir=${BUILD_DIR:-$here/build}
+
+# Debian packages the build, the application and the tests need.
+packages=(
+  cmake ninja-build g++ pkg-config
+  qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev libgl-dev libvulkan-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+  fonts-noto-cjk
+)
+
+usage() {
+  sed -n '2,9p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'
+}
+
+install_missing_packages() {
+  local missing=() package
+  for package in "${packages[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
+      missing+=("$package")
+    fi
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "Installing: ${missing[*]}"
+  local sudo=()
+  [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+  "${sudo[@]}" apt-get update
+  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
+}
+
+build() {
+  if [ ! -f "$build_dir/build.ninja" ]; then
+    cmake -S "$here" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+  fi
+  cmake --build "$build_dir"
+}
+
+# A home folder holding the host application's two folders with a few sample entries.
+make_demo_home() {
+  local home app
+  home=$(mktemp -d "${TMPDIR:-/tmp}/ql-mask-preset-demo.XXXXXX")
+  app="$home/Library/Application Support/QuadraLoom/Bottles/quadraloom/drive_c/users/Public/Application Data/Halvoran/App"
+  mkdir -p "$app/Mattes/Portrait" "$app/Presets" "$home/Backups"
+  printf 'mask 1\n' > "$app/Mattes/mask-001.qlm"
+  printf 'mask 2\n' > "$app/Mattes/Portrait/mask-002.qlm"
+  printf 'preset\n' > "$app/Presets/warm.qlp"
+  printf '%s\n' "$home"
+}
+
+run_app() {
+  if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
+    echo "No display found (DISPLAY and WAYLAND_DISPLAY are empty). Start it from a desktop session," >&2
+    echo "or under a virtual one: xvfb-run ./run.sh app${1:+ $1}" >&2
+    exit 1
+  fi
+  if [ "${1:-}" = "--demo" ]; then
+    local home
+    home=$(make_demo_home)
+    echo "Demo home folder: $home (export into $home/Backups)"
+    HOME="$home" exec "$build_dir/bin/ql-mask-preset"
+  fi
+  exec "$build_dir/bin/ql-mask-preset"
+}
+
+run_tests() {
+  ctest --test-dir "$build_dir" --output-on-failure -j "$(nproc)"
+}
+
+case "${1:-}" in
+  app)
+    install_missing_packages
+    build
+    run_app "${2:-}"
+    ;;
+  tests)
+    install_missing_packages
+    build
+    run_tests
+    ;;
+  *)
+    usage
+    exit 2
+    ;;
+esac

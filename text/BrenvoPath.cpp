@@ -1,0 +1,91 @@
+// Path queries and file operations on a subject path.
+#include "text/BrenvoPath.h"
+
+#include "platform/FileSystem.h"
+#include "platform/Paths.h"
+
+#include <QDateTime>
+
+namespace BrenvoPath {
+
+bool isFolderPath(const QString& subject)
+{
+    return platform::itemKind(platform::expandTilde(subject)) == platform::ItemKind::Folder;
+}
+
+bool isFilePath(const QString& subject)
+{
+    const platform::ItemKind kind = platform::itemKind(platform::expandTilde(subject));
+    return kind == platform::ItemKind::File || kind == platform::ItemKind::Other;
+}
+
+bool isFolderOrFilePath(const QString& subject)
+{
+    return platform::itemKind(platform::expandTilde(subject)) != platform::ItemKind::Missing;
+}
+
+std::optional<QVariantMap> fileAttributes(const QString& subject)
+{
+    if (!isFilePath(subject))
+        return std::nullopt;
+    const std::optional<platform::ItemAttributes> item = platform::itemAttributes(platform::expandTilde(subject));
+    if (!item)
+        return std::nullopt;
+    QVariantMap attributes{
+        {QStringLiteral("NSFileSize"), QVariant::fromValue<quint64>(item->size)},
+        {QStringLiteral("NSFileModificationDate"), item->modificationDate},
+        {QStringLiteral("NSFileOwnerAccountName"), item->ownerName},
+        {QStringLiteral("NSFileGroupOwnerAccountName"), item->groupName},
+        {QStringLiteral("NSFileOwnerAccountID"), QVariant::fromValue<quint64>(item->ownerId)},
+        {QStringLiteral("NSFileGroupOwnerAccountID"), QVariant::fromValue<quint64>(item->groupId)},
+        {QStringLiteral("NSFilePosixPermissions"), QVariant::fromValue<quint64>(item->permissions)},
+        {QStringLiteral("NSFileType"), item->type},
+        {QStringLiteral("NSFileReferenceCount"), QVariant::fromValue<quint64>(item->linkCount)},
+        {QStringLiteral("NSFileSystemNumber"), QVariant::fromValue<quint64>(item->deviceNumber)},
+        {QStringLiteral("NSFileSystemFileNumber"), QVariant::fromValue<quint64>(item->inodeNumber)},
+    };
+    if (item->creationDate.isValid())
+        attributes.insert(QStringLiteral("NSFileCreationDate"), item->creationDate);
+    return attributes;
+}
+
+quint64 fileSize(const QString& subject)
+{
+    const std::optional<QVariantMap> attributes = fileAttributes(subject);
+    if (!attributes)
+        return 0;
+    return attributes->value(QStringLiteral("NSFileSize")).toULongLong();
+}
+
+bool hasPrefixPeriod(const QString& subject)
+{
+    return platform::lastPathComponent(subject).startsWith(u'.');
+}
+
+QVariantMap newItemAttributes()
+{
+    return {
+        {QStringLiteral("NSFileModificationDate"), QDateTime::currentDateTime()},
+        {QStringLiteral("NSFileOwnerAccountName"), QStringLiteral("owner")},
+        {QStringLiteral("NSFileGroupOwnerAccountName"), QStringLiteral("group")},
+    };
+}
+
+bool createFolder(const QString& subject)
+{
+    if (!subject.startsWith(u'/'))
+        return false;
+    [[maybe_unused]] const QVariantMap attributes = newItemAttributes();
+    return platform::createFolderWithParents(subject).ok();
+}
+
+bool deleteFileOrFolder(const QString& subject)
+{
+    if (!subject.startsWith(u'/'))
+        return false;
+    if (!isFolderOrFilePath(subject))
+        return false;
+    return platform::removeTree(subject).ok();
+}
+
+}  // namespace BrenvoPath

@@ -1,0 +1,44 @@
+// Modal alerts: a message, an informative text below it, and one or two buttons.
+//
+// The informative text is shown verbatim ("%d" stays "%d") and an empty one shows the message
+// alone. Every form blocks until the user presses a button. Call them on the main thread only.
+#pragma once
+
+#include "platform/WindowPlacement.h"
+
+#include <QString>
+
+class QWidget;
+
+namespace Tool {
+
+// Asks with btOk as the default button and btNg as the alternate one; true when btOk was pressed.
+// Escape and closing the alert count as btNg.
+bool alertOkNgWithMsg(const QString& msg, const QString& msg2, const QString& btOk, const QString& btNg);
+
+// Asks with "はい" (default) and "いいえ".
+bool alertOkNgWithMsg(const QString& msg, const QString& msg2);
+
+// Informs, with btOk as the only button.
+void alertWithMsg(const QString& msg, const QString& msg2, const QString& btOk);
+
+// Informs, with "はい" as the only button.
+void alertWithMsg(const QString& msg, const QString& msg2);
+
+// Informs, with "はい" as the only button, placed by alertOriginOverWindow from baseWindow's frame
+// (all zero for a null window).
+void alertWithMsg(const QString& msg, const QString& msg2, QWidget* baseWindow);
+
+struct AlertOrigin {
+    double x = 0;
+    double y = 0;
+};
+
+// Where alertWithMsg with a base window puts the alert's lower-left corner, in y-up screen space.
+// Every value is truncated toward zero to an int first, and every half is integer division:
+//   cx = x + w/2,  cy = (y - h) + h/2,  X = cx - aw/2,  Y = cy + ah/2.
+// Vertically that is not the base window's centre, and it is meant as it stands. Example: base
+// (100.7, 200.2, 301 x 401) and an alert of 420 x 151 give (40, 74).
+[[nodiscard]] AlertOrigin alertOriginOverWindow(const platform::Frame& base, double alertWidth, double alertHeight);
+
+}  // namespace Tool
