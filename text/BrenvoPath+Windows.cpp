@@ -32,10 +32,9 @@ bool isInNGCharForWindowsPath(const QString& subject)
 QString convertToWindowsPath(const QString& subject)
 {
     QString text = subject;
-    for (const Substitute& substitute : windowsSubstitutes) {
-        if (text.contains(QChar(substitute.forbidden)))
-            text = BrenvoReplace::replaceOfString(text, QString(QChar(substitute.forbidden)), QString(QChar(substitute.lookAlike)));
-    }
+    // replaceOfString gives the text back as it is when the character is not in it.
+    for (const Substitute& substitute : windowsSubstitutes)
+        text = BrenvoReplace::replaceOfString(text, QString(QChar(substitute.forbidden)), QString(QChar(substitute.lookAlike)));
     return text;
 }
 

@@ -3,7 +3,12 @@
 
 #include "platform/TextDecoding.h"
 
+#include <QStringMatcher>
 #include <QStringView>
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
 
 namespace BrenvoReplace {
 namespace {
@@ -20,33 +25,93 @@ qsizetype firstOccurrence(const QString& subject, const QString& key)
     return subject.indexOf(key, 0, Qt::CaseSensitive);
 }
 
+// Finds the occurrences after the first: a single character with Qt's vectorised character
+// search, a longer text with one matcher whose skip table is built once for the whole pass.
+class OccurrenceFinder {
+public:
+    OccurrenceFinder(const QString& subject, const QString& search)
+        : subject_(subject), character_(search.front()), single_(search.size() == 1)
+    {
+        if (!single_)
+            matcher_.setPattern(search);
+    }
+
+    [[nodiscard]] qsizetype next(qsizetype from) const
+    {
+        return single_ ? subject_.indexOf(character_, from) : matcher_.indexIn(subject_, from);
+    }
+
+private:
+    QStringView subject_;
+    QChar character_;
+    bool single_;
+    QStringMatcher matcher_;
+};
+
+// The result written through a raw pointer, chunk by chunk: appending to a QString checks for
+// sharing and capacity on every call, which costs more than the copy of a short chunk.
+class ResultBuffer {
+public:
+    // A result that does not grow fits in the subject's length; one that grows starts an eighth
+    // longer and then grows by half each time it is full.
+    ResultBuffer(qsizetype subjectLength, bool grows) : capacity_(subjectLength + (grows ? subjectLength / 8 + 16 : 0))
+    {
+        text_.resize(capacity_);
+        data_ = text_.data();
+    }
+
+    void append(const QChar* chunk, qsizetype length)
+    {
+        if (length == 0)
+            return;
+        if (length > capacity_ - size_) {
+            capacity_ = std::max(size_ + length, capacity_ + capacity_ / 2);
+            text_.resize(capacity_);
+            data_ = text_.data();
+        }
+        std::memcpy(data_ + size_, chunk, static_cast<size_t>(length) * sizeof(QChar));
+        size_ += length;
+    }
+
+    QString take()
+    {
+        text_.resize(size_);
+        if (size_ == 0)
+            return platform::emptyText();
+        // Do not keep a buffer that most of the subject was deleted from.
+        if (size_ < capacity_ / 2)
+            text_.squeeze();
+        return std::move(text_);
+    }
+
+private:
+    QString text_;
+    QChar* data_ = nullptr;
+    qsizetype capacity_ = 0;
+    qsizetype size_ = 0;
+};
+
 }  // namespace
 
 QString replaceOfString(const QString& subject, const QString& search, const QString& withString)
 {
     if (subject.isNull())
         return {};
-    qsizetype found = firstOccurrence(subject, search);
-    if (found < 0)
+    const qsizetype first = firstOccurrence(subject, search);
+    if (first < 0)
         return subject;
 
-    const QStringView text(subject);
-    const qsizetype searchLength = search.size();
-    QString result;
-    // The result is at least as long as the subject when the replacement does not shrink it; a
-    // longer replacement grows it geometrically from there rather than through a counting pass.
-    result.reserve(subject.size() + (withString.size() > searchLength ? subject.size() / 8 : 0));
+    const OccurrenceFinder finder(subject, search);
+    ResultBuffer result(subject.size(), withString.size() > search.size());
+    const QChar* const source = subject.constData();
     qsizetype rest = 0;
-    while (found >= 0) {
-        result.append(text.sliced(rest, found - rest));
-        result.append(withString);
-        rest = found + searchLength;
-        found = subject.indexOf(search, rest, Qt::CaseSensitive);
+    for (qsizetype found = first; found >= 0; found = finder.next(rest)) {
+        result.append(source + rest, found - rest);
+        result.append(withString.constData(), withString.size());
+        rest = found + search.size();
     }
-    result.append(text.sliced(rest));
-    if (result.isNull())
-        return platform::emptyText();
-    return result;
+    result.append(source + rest, subject.size() - rest);
+    return result.take();
 }
 
 QString deleteString(const QString& subject, const QString& text)

@@ -33,6 +33,9 @@ TEST(ReplaceOfString, ReplacesLeftToRightWithoutSearchingTheReplacementAgain)
         {"surrogate pair as a whole", u"a\U0001F600b\U0001F600"_qs, u"\U0001F600"_qs, u"-"_qs, u"a-b-"_qs},
         {"combining mark is its own code unit", u"e\u0301e"_qs, u"e"_qs, u"x"_qs, u"x\u0301x"_qs},
         {"precomposed letter is not its decomposed form", u"\u00E9"_qs, u"e\u0301"_qs, u"x"_qs, u"\u00E9"_qs},
+        {"result far longer than the subject", u"a."_qs.repeated(300), u"a"_qs, u"<abc>"_qs, u"<abc>."_qs.repeated(300)},
+        {"result far shorter than the subject", u"x"_qs + u"ab"_qs.repeated(300), u"ab"_qs, u""_qs, u"x"_qs},
+        {"long search text", u"12345678901234567890-12345678901234567890"_qs, u"4567890123"_qs, u"#"_qs, u"123#4567890-123#4567890"_qs},
     };
     for (const ReplaceCase& c : cases) {
         SCOPED_TRACE(c.name);
