@@ -36,8 +36,11 @@ QString joinQuotedParts(const QString& subject)
             platform::log(QStringLiteral("CsvStringError!! DQ-NG  --- ") + subject);
             continue;
         }
-        const QString quoted = subject.sliced(rest, closing - rest);
-        joined.append(BrenvoReplace::replaceOfString(quoted, comma, protectedComma));
+        const QStringView quoted = text.sliced(rest, closing - rest);
+        if (quoted.contains(u','))
+            joined.append(BrenvoReplace::replaceOfString(quoted.toString(), comma, protectedComma));
+        else
+            joined.append(quoted);
         rest = closing + 1;
     }
     return joined;
@@ -62,11 +65,12 @@ std::optional<QStringList> csvStringSeparate(const QString& subject)
 {
     if (subject.isNull())
         return std::nullopt;
-    const QString joined = joinQuotedParts(subject);
-    QStringList fields;
-    for (const QStringView field : QStringView(joined).split(u',', Qt::KeepEmptyParts)) {
-        const QString restored = BrenvoReplace::replaceOfString(field.toString(), protectedComma, comma);
-        fields.append(restored.isNull() ? platform::emptyText() : restored);
+    QStringList fields = joinQuotedParts(subject).split(comma, Qt::KeepEmptyParts);
+    for (QString& field : fields) {
+        if (field.isNull())
+            field = platform::emptyText();
+        else if (field.contains(protectedComma))
+            field = BrenvoReplace::replaceOfString(field, protectedComma, comma);
     }
     return fields;
 }
