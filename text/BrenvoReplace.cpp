@@ -48,6 +48,28 @@ private:
     QStringMatcher matcher_;
 };
 
+// Copies count code units. Chunks between occurrences are mostly a few units long, where the
+// call into the library's memcpy costs more than the copy; fixed-size, overlapping copies of
+// the head and the tail are inlined instead.
+void copyCodeUnits(QChar* to, const QChar* from, qsizetype count)
+{
+    constexpr auto unit = static_cast<qsizetype>(sizeof(QChar));
+    if (count > 16) {
+        std::memcpy(to, from, static_cast<size_t>(count * unit));
+    } else if (count >= 8) {
+        std::memcpy(to, from, 8 * unit);
+        std::memcpy(to + count - 8, from + count - 8, 8 * unit);
+    } else if (count >= 4) {
+        std::memcpy(to, from, 4 * unit);
+        std::memcpy(to + count - 4, from + count - 4, 4 * unit);
+    } else if (count >= 2) {
+        std::memcpy(to, from, 2 * unit);
+        std::memcpy(to + count - 2, from + count - 2, 2 * unit);
+    } else if (count == 1) {
+        *to = *from;
+    }
+}
+
 // The result written through a raw pointer, chunk by chunk: appending to a QString checks for
 // sharing and capacity on every call, which costs more than the copy of a short chunk.
 class ResultBuffer {
@@ -69,7 +91,7 @@ public:
             text_.resize(capacity_);
             data_ = text_.data();
         }
-        std::memcpy(data_ + size_, chunk, static_cast<size_t>(length) * sizeof(QChar));
+        copyCodeUnits(data_ + size_, chunk, length);
         size_ += length;
     }
 
@@ -102,6 +124,15 @@ QString replaceOfString(const QString& subject, const QString& search, const QSt
         return subject;
 
     const OccurrenceFinder finder(subject, search);
+    if (withString.size() == search.size()) {
+        // Nothing moves: one bulk copy of the subject, then each occurrence overwritten in place.
+        QString result(subject.constData(), subject.size());
+        QChar* const data = result.data();
+        for (qsizetype found = first; found >= 0; found = finder.next(found + search.size()))
+            copyCodeUnits(data + found, withString.constData(), withString.size());
+        return result;
+    }
+
     ResultBuffer result(subject.size(), withString.size() > search.size());
     const QChar* const source = subject.constData();
     qsizetype rest = 0;
