@@ -8,6 +8,8 @@
 
 #include <QStringView>
 
+#include <utility>
+
 namespace BrenvoCsv {
 namespace {
 
@@ -65,14 +67,27 @@ std::optional<QStringList> csvStringSeparate(const QString& subject)
 {
     if (subject.isNull())
         return std::nullopt;
-    QStringList fields = joinQuotedParts(subject).split(comma, Qt::KeepEmptyParts);
-    for (QString& field : fields) {
-        if (field.isNull())
-            field = platform::emptyText();
-        else if (field.contains(protectedComma))
+    const QString joined = joinQuotedParts(subject);
+    const QStringView text(joined);
+    QStringList fields;
+    // The placeholder holds no comma, so each one lies inside a single field; finding them in the
+    // joined text as the split goes keeps the restore pass to one scan of the line.
+    qsizetype placeholder = text.indexOf(protectedComma);
+    qsizetype fieldStart = 0;
+    while (true) {
+        qsizetype fieldEnd = text.indexOf(u',', fieldStart);
+        if (fieldEnd < 0)
+            fieldEnd = text.size();
+        QString field = fieldEnd > fieldStart ? text.sliced(fieldStart, fieldEnd - fieldStart).toString() : platform::emptyText();
+        if (placeholder >= 0 && placeholder < fieldEnd) {
             field = BrenvoReplace::replaceOfString(field, protectedComma, comma);
+            placeholder = text.indexOf(protectedComma, fieldEnd);
+        }
+        fields.append(std::move(field));
+        if (fieldEnd == text.size())
+            return fields;
+        fieldStart = fieldEnd + 1;
     }
-    return fields;
 }
 
 std::optional<QStringList> csvStringSeparateAndTrim(const QString& subject)
