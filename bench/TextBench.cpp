@@ -11,8 +11,8 @@
 
 namespace {
 
-// Prose-like text of the given number of UTF-16 code units in which "ab" occurs about once
-// every ten code units, so a 50-million-unit text (100 MB) holds about five million matches.
+// Prose-like text of the given number of UTF-16 code units in which "ab" occurs six times in
+// every 47 code units: the 50-million-unit text (100 MB) holds about 6.4 million of them.
 const QString& proseText(qsizetype codeUnits)
 {
     static std::map<qsizetype, QString> texts;
@@ -94,7 +94,7 @@ void BM_QStringReplace(benchmark::State& state)
 
 void replaceArguments(benchmark::internal::Benchmark* benchmark)
 {
-    for (const int64_t codeUnits : {10'000'000, 50'000'000}) {
+    for (const int64_t codeUnits : {25'000'000, 50'000'000}) {
         for (const int64_t kind : {0, 1, 2})
             benchmark->Args({codeUnits, kind});
     }
