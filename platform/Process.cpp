@@ -235,6 +235,21 @@ Status drainPipes(Pipe* outputPipe, QByteArray& output, Pipe* errorPipe, QByteAr
 ProcessRun runProcess(const ProcessRequest& request)
 {
     ProcessRun run;
+    // The system takes each of these as a C string: a NUL inside would silently cut it short and
+    // run something other than what was asked for.
+    const QByteArray program = toNativePath(request.program);
+    const QByteArray workingFolder = toNativePath(request.workingFolder);
+    std::vector<QByteArray> argumentBytes;
+    argumentBytes.reserve(static_cast<size_t>(request.arguments.size()) + 1);
+    argumentBytes.push_back(program);
+    for (const QString& argument : request.arguments)
+        argumentBytes.push_back(toNativePath(argument));
+    const auto holdsNul = [](const QByteArray& bytes) { return bytes.contains('\0'); };
+    if (holdsNul(workingFolder) || std::any_of(argumentBytes.begin(), argumentBytes.end(), holdsNul)) {
+        run.status = failureOf(EINVAL, "text with a NUL", request.program);
+        return run;
+    }
+
     const bool captureOutput = request.standardOutput == ChildStream::Capture;
     const bool captureError = request.standardError == ChildStream::Capture;
 
@@ -259,7 +274,6 @@ ProcessRun runProcess(const ProcessRequest& request)
         error = ::posix_spawn_file_actions_adddup2(actions.get(), outputPipe.writeEnd.get(), STDOUT_FILENO);
     if (error == 0 && captureError)
         error = ::posix_spawn_file_actions_adddup2(actions.get(), errorPipe.writeEnd.get(), STDERR_FILENO);
-    const QByteArray workingFolder = toNativePath(request.workingFolder);
     if (error == 0 && !workingFolder.isEmpty())
         error = ::posix_spawn_file_actions_addchdir_np(actions.get(), workingFolder.constData());
     if (error != 0) {
@@ -276,12 +290,6 @@ ProcessRun runProcess(const ProcessRequest& request)
         return run;
     }
 
-    const QByteArray program = toNativePath(request.program);
-    std::vector<QByteArray> argumentBytes;
-    argumentBytes.reserve(static_cast<size_t>(request.arguments.size()) + 1);
-    argumentBytes.push_back(program);
-    for (const QString& argument : request.arguments)
-        argumentBytes.push_back(toNativePath(argument));
     std::vector<char*> argv;
     argv.reserve(argumentBytes.size() + 1);
     for (QByteArray& argument : argumentBytes)

@@ -27,7 +27,9 @@ enum class WaitForExit {
 };
 
 struct ProcessRequest {
-    QString program;           // the executable's path, used unchanged: no "~", no PATH search
+    // The executable's path, used unchanged: no "~", no PATH search; a relative path is taken
+    // from the child's working folder.
+    QString program;
     QStringList arguments;     // argv[1] onwards, each passed as it is
     QString workingFolder;     // empty: the running program's current folder
     ChildStream standardOutput = ChildStream::Capture;
@@ -54,7 +56,8 @@ struct [[nodiscard]] ProcessRun {
 // while the other is being read never stalls. The end of a pipe comes when every process holding
 // its writing end has closed it: a background grandchild that keeps it open keeps the run going.
 // A program that cannot be started (missing, not executable, a working folder that does not
-// exist, an argument list too long) is a failure status; a non-zero exit code is not.
+// exist, an argument list too long, a NUL character in any of the texts) is a failure status; a
+// non-zero exit code is not.
 [[nodiscard]] ProcessRun runProcess(const ProcessRequest& request);
 
 }  // namespace platform

@@ -121,15 +121,20 @@ TEST_F(RunProcessShared, StartFailureCarriesTheReason)
         QString program;
         QString workingFolder;
         int error;
+        QString argument = QStringLiteral("x");
     } cases[] = {
         {"missing program", pathOf(QStringLiteral("missing")), QString(), ENOENT},
         {"not executable", plainFile, QString(), EACCES},
         {"missing working folder", childProgram, pathOf(QStringLiteral("missing")), ENOENT},
         {"working folder that is a file", childProgram, plainFile, ENOTDIR},
+        {"NUL in an argument", childProgram, QString(), EINVAL,
+         QStringLiteral("x") + QChar(u'\0') + QStringLiteral("; rm")},
+        {"NUL in the program", childProgram + QChar(u'\0'), QString(), EINVAL},
+        {"NUL in the working folder", childProgram, root() + QChar(u'\0') + QStringLiteral("/x"), EINVAL},
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
-        platform::ProcessRequest request = childRequest({"out", "x"});
+        platform::ProcessRequest request = childRequest({"out", testCase.argument});
         request.program = testCase.program;
         request.workingFolder = testCase.workingFolder;
         const platform::ProcessRun run = platform::runProcess(request);

@@ -112,7 +112,8 @@ int main(int argc, char** argv)
             ok = writeText(command == "out" ? STDOUT_FILENO : STDERR_FILENO, value);
             ++index;
         } else if (command == "out-bytes" || command == "err-bytes") {
-            ok = writeFilled(command == "out-bytes" ? STDOUT_FILENO : STDERR_FILENO, command[0], std::strtoull(value, nullptr, 10));
+            const int fd = command == "out-bytes" ? STDOUT_FILENO : STDERR_FILENO;
+            ok = writeFilled(fd, command[0], std::strtoull(value, nullptr, 10));
             ++index;
         } else if (command == "both-bytes") {
             ok = writeBoth(std::strtoull(value, nullptr, 10));

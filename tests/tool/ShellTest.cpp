@@ -155,7 +155,8 @@ protected:
 
     [[nodiscard]] QList<QByteArray> recordedArguments() const
     {
-        QList<QByteArray> arguments = testsupport::readWholeFile(record_ + QStringLiteral("/args")).value_or("?").split('\0');
+        const QByteArray recorded = testsupport::readWholeFile(record_ + QStringLiteral("/args")).value_or("?");
+        QList<QByteArray> arguments = recorded.split('\0');
         arguments.removeLast();  // after the last argument's NUL
         return arguments;
     }
@@ -235,7 +236,8 @@ TEST_F(SimpleShellWithLauchPath, SplitsTheArgumentTextAtEverySpace)
         {"two blanks in a row", text("args  x"), text("[args]\n[]\n[x]\n")},
         {"leading blank", text(" args"), text("[]\n[args]\n")},
         {"trailing blank", text("args a "), text("[args]\n[a]\n[]\n")},
-        {"no quoting or escapes", text("args \"a b\" 'c' d\\ e *"), text("[args]\n[\"a]\n[b\"]\n['c']\n[d\\]\n[e]\n[*]\n")},
+        {"no quoting or escapes", text("args \"a b\" 'c' d\\ e *"),
+         text("[args]\n[\"a]\n[b\"]\n['c']\n[d\\]\n[e]\n[*]\n")},
         {"empty text gives no arguments", text(""), text("")},
         {"null text gives no arguments", QString(), text("")},
         {"failing status", text("out done exit 3"), text("done")},
@@ -286,8 +288,9 @@ TEST_F(SimpleShellWithLauchPath, ProgramOrFolderThatCannotBeUsedGivesNullAndNoLo
     for (const FailureCase& testCase : cases) {
         SCOPED_TRACE(testCase.name);
         platform::LogCapture log;
-        EXPECT_TRUE(Tool::simpleShellWithLauchPath(testCase.launchPath, testCase.currentDirPath, QStringLiteral("out x"))
-                        .isNull());
+        const QString result =
+            Tool::simpleShellWithLauchPath(testCase.launchPath, testCase.currentDirPath, QStringLiteral("out x"));
+        EXPECT_TRUE(result.isNull());
         EXPECT_TRUE(log.messages().isEmpty()) << log.messages().join(u'\n').toStdString();
     }
 }
