@@ -181,9 +181,12 @@ void releaseChild(pid_t pid)
     do {
         count = ::read(fd, buffer.data() + used, static_cast<size_t>(readChunk));
     } while (count < 0 && errno == EINTR);
+    const int readError = errno;
     buffer.resize(used + std::max<ssize_t>(count, 0));
-    if (count < 0)
+    if (count < 0) {
+        errno = readError;  // for the caller's errnoStatus
         return std::nullopt;
+    }
     return count > 0;
 }
 
