@@ -3,3 +3,4 @@
 #pragma once
 
 #include "tool/Tool+Resource.h"
+#include "tool/Tool+TextFile.h"
