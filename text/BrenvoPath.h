@@ -62,7 +62,7 @@ namespace BrenvoPath {
 // the walk, while the paths handed back keep the subject as written: "~/Pictures" gives
 // "~/Pictures/a.jpg". The order is the file system's; nothing is sorted. A subject that is not a
 // folder, or cannot be read, gives 0, an empty text or an empty list; a null subject gives 0,
-// false, a null text or an empty list.
+// false, null (texts and directoryContents) or an empty list.
 #include <QStringList>
 
 namespace BrenvoPath {
