@@ -58,7 +58,8 @@ using WalkVisitor = std::function<WalkStep(const WalkEntry&)>;
 //
 // The kind of an entry comes from the folder listing itself; the file system is asked again only
 // for links and for entries whose kind the listing does not tell. Memory stays flat however large
-// the tree: one open folder stream and one path buffer for each level of the current branch.
+// the tree: one path buffer, and one open folder stream for each level of the current branch, so
+// a branch deeper than the process's descriptor limit is not entered below that depth.
 // Fails only when folder itself cannot be opened as a folder.
 [[nodiscard]] Status walkTree(const QString& folder, const WalkVisitor& visit);
 
