@@ -1,8 +1,8 @@
 // Keeping host entries aside during an import with delete-first, and putting them back.
 #include "KeptEntries.h"
 
+#include "platform/DirectoryWalk.h"
 #include "platform/FileSystem.h"
-#include "platform/FolderEntries.h"
 #include "platform/Log.h"
 #include "platform/MoveItem.h"
 #include "platform/Paths.h"

@@ -4,3 +4,4 @@
 
 #include "tool/Tool+Resource.h"
 #include "tool/Tool+Shell.h"
+#include "tool/Tool+TextFile.h"
