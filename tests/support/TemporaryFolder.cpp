@@ -4,7 +4,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 
 #include <unistd.h>
 
@@ -66,41 +65,6 @@ ScopedEnvironment::~ScopedEnvironment()
 bool runningAsRoot()
 {
     return ::geteuid() == 0;
-}
-
-namespace {
-
-int runChattr(const char* flag, const QString& folder)
-{
-    QProcess chattr;
-    chattr.start(QStringLiteral("chattr"), {QString::fromLatin1(flag), folder});
-    if (!chattr.waitForFinished(10000) || chattr.exitStatus() != QProcess::NormalExit)
-        return -1;
-    return chattr.exitCode();
-}
-
-}  // namespace
-
-ScopedUnwritableFolder::ScopedUnwritableFolder(const QString& folder) : folder_(folder)
-{
-    if (!runningAsRoot()) {
-        ok_ = QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-        if (!ok_)
-            reason_ = "cannot change the folder's permission bits";
-        return;
-    }
-    immutable_ = runChattr("+i", folder) == 0;
-    ok_ = immutable_;
-    if (!ok_)
-        reason_ = "running as root, and chattr +i is not available on this file system";
-}
-
-ScopedUnwritableFolder::~ScopedUnwritableFolder()
-{
-    if (immutable_)
-        runChattr("-i", folder_);
-    else if (ok_)
-        QFile::setPermissions(folder_, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
 }  // namespace testsupport

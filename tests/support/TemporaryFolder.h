@@ -8,7 +8,6 @@
 #include <QTemporaryDir>
 
 #include <optional>
-#include <string>
 
 namespace testsupport {
 
@@ -51,25 +50,5 @@ private:
 
 // True when the process runs as root, who ignores permission bits.
 [[nodiscard]] bool runningAsRoot();
-
-// Makes an existing folder refuse new entries while it lives: by its permission bits for an
-// ordinary user, by the immutable flag (chattr +i) for root. ok() is false when neither could
-// be arranged on this machine; a test then skips with reason().
-class ScopedUnwritableFolder {
-public:
-    explicit ScopedUnwritableFolder(const QString& folder);
-    ~ScopedUnwritableFolder();
-    ScopedUnwritableFolder(const ScopedUnwritableFolder&) = delete;
-    ScopedUnwritableFolder& operator=(const ScopedUnwritableFolder&) = delete;
-
-    [[nodiscard]] bool ok() const { return ok_; }
-    [[nodiscard]] std::string reason() const { return reason_; }
-
-private:
-    QString folder_;
-    bool ok_ = false;
-    bool immutable_ = false;
-    std::string reason_;
-};
 
 }  // namespace testsupport

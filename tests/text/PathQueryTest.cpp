@@ -1,6 +1,7 @@
 // Tests of the path predicates and the file operations on a subject path.
 #include "text/BrenvoPath.h"
 #include "support/TemporaryFolder.h"
+#include "support/Unwritable.h"
 
 #include <gtest/gtest.h>
 
@@ -156,9 +157,9 @@ TEST_F(PathQueryTest, CreateFolderMakesEveryMissingLevelOfAnAbsolutePath)
 TEST_F(PathQueryTest, CreateFolderFailsInAFolderThatCannotBeWritten)
 {
     const QString locked = makeFolder(QStringLiteral("locked"));
-    testsupport::ScopedUnwritableFolder unwritable(locked);
+    testsupport::ScopedUnwritable unwritable(locked);
     if (!unwritable.ok())
-        GTEST_SKIP() << unwritable.reason();
+        GTEST_SKIP() << unwritable.reason().toStdString();
     EXPECT_FALSE(BrenvoPath::createFolder(locked + QStringLiteral("/new")));
     EXPECT_FALSE(BrenvoPath::isFolderOrFilePath(locked + QStringLiteral("/new")));
 }
