@@ -1,0 +1,114 @@
+// Digit, date-time and containment tests on a subject text.
+#include "text/BrenvoTool.h"
+
+#include "platform/TextDecoding.h"
+#include "text/BrenvoReplace.h"
+#include "text/Whitespace.h"
+
+#include <QStringView>
+
+#include <limits>
+
+namespace BrenvoTool {
+namespace {
+
+constexpr qsizetype dateTimeLength = 14;
+
+// The leading integer of text: blanks skipped, an optional sign, ASCII digits up to the first
+// other character; 0 without digits, clamped to the int range on overflow.
+int leadingInteger(QStringView text)
+{
+    qsizetype position = 0;
+    while (position < text.size() && brenvo_text::isBlank(text[position]))
+        ++position;
+    bool negative = false;
+    if (position < text.size() && (text[position] == u'-' || text[position] == u'+')) {
+        negative = text[position] == u'-';
+        ++position;
+    }
+    qint64 value = 0;
+    for (; position < text.size() && text[position] >= u'0' && text[position] <= u'9'; ++position) {
+        value = value * 10 + (text[position].unicode() - u'0');
+        if (value > std::numeric_limits<int>::max())
+            return negative ? std::numeric_limits<int>::min() : std::numeric_limits<int>::max();
+    }
+    return static_cast<int>(negative ? -value : value);
+}
+
+// The six fields of a filtered text of dateTimeLength code units lie within their ranges.
+bool fieldsInRange(QStringView filtered)
+{
+    struct Field {
+        qsizetype position;
+        qsizetype length;
+        int lowest;
+        int highest;
+    };
+    static constexpr Field fields[] = {
+        {0, 4, 1, 9999}, {4, 2, 1, 12}, {6, 2, 1, 31}, {8, 2, 0, 23}, {10, 2, 0, 59}, {12, 2, 0, 59},
+    };
+    for (const Field& field : fields) {
+        const int value = leadingInteger(filtered.sliced(field.position, field.length));
+        if (value < field.lowest || value > field.highest)
+            return false;
+    }
+    return true;
+}
+
+bool isFilteredDateTime(const QString& filtered)
+{
+    return filtered.size() == dateTimeLength && fieldsInRange(filtered);
+}
+
+}  // namespace
+
+bool isDigit(const QString& subject)
+{
+    if (subject.isEmpty())
+        return false;
+    for (const QChar character : subject) {
+        if (character < u'0' || character > u'9')
+            return false;
+    }
+    return true;
+}
+
+QString dateTimeStrFilter(const QString& subject)
+{
+    const QString empty = platform::emptyText();
+    QString text = BrenvoReplace::replaceOfString(subject, QStringLiteral("/"), empty);
+    text = BrenvoReplace::replaceOfString(text, QStringLiteral("."), empty);
+    text = BrenvoReplace::replaceOfString(text, QStringLiteral(" "), empty);
+    return BrenvoReplace::replaceOfString(text, QStringLiteral(":"), empty);
+}
+
+bool isDateTimeStr(const QString& subject)
+{
+    if (subject.isNull())
+        return false;
+    return isFilteredDateTime(dateTimeStrFilter(subject));
+}
+
+bool isOverCheckWithDateTimeStr(const QString& subject, const QString& other)
+{
+    if (subject.isNull() || other.isNull())
+        return false;
+    const QString mine = dateTimeStrFilter(subject);
+    const QString theirs = dateTimeStrFilter(other);
+    if (!isFilteredDateTime(mine) || !isFilteredDateTime(theirs))
+        return false;
+    const int myDate = leadingInteger(QStringView(mine).first(8));
+    const int theirDate = leadingInteger(QStringView(theirs).first(8));
+    if (myDate != theirDate)
+        return myDate < theirDate;
+    return leadingInteger(QStringView(mine).sliced(8)) < leadingInteger(QStringView(theirs).sliced(8));
+}
+
+bool contains(const QString& subject, const QString& text)
+{
+    if (subject.isNull() || text.isEmpty())
+        return false;
+    return subject.contains(text, Qt::CaseSensitive);
+}
+
+}  // namespace BrenvoTool

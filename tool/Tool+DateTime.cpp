@@ -1,0 +1,56 @@
+// The current local date and time in calendar formats.
+#include "tool/Tool+DateTime.h"
+
+#include "platform/Calendar.h"
+#include "platform/TextDecoding.h"
+
+namespace Tool {
+
+QString nowDateTimeWithFormat(const QString& format)
+{
+    const QString text = platform::formatLocalTime(format, platform::currentEpochSeconds());
+    // Only a clock outside the range of local time gives no text; the caller still gets one.
+    return text.isNull() ? platform::emptyText() : text;
+}
+
+QString nowDateTimeAllCompress()
+{
+    return nowDateTimeWithFormat(QStringLiteral("%Y%m%d%H%M%S"));
+}
+
+QString nowDateTimeCompress()
+{
+    return nowDateTimeWithFormat(QStringLiteral("%Y%m%d_%H%M%S"));
+}
+
+QString nowDateTimeNomal()
+{
+    return nowDateTimeWithFormat(QStringLiteral("%Y/%m/%d %H:%M:%S"));
+}
+
+QString nowDateCompress()
+{
+    return nowDateTimeWithFormat(QStringLiteral("%Y%m%d"));
+}
+
+QString nowTimeCompress()
+{
+    return nowDateTimeWithFormat(QStringLiteral("%H%M%S"));
+}
+
+QString nowDateNomal()
+{
+    return nowDateTimeWithFormat(QStringLiteral("%Y/%m/%d"));
+}
+
+QString nowTimeNomal()
+{
+    return nowDateTimeWithFormat(QStringLiteral("%H:%M:%S"));
+}
+
+QString nowDateTimeSqlTimestamp()
+{
+    return nowDateTimeWithFormat(QStringLiteral("TIMESTAMP '%Y-%m-%d %H:%M:%S'"));
+}
+
+}  // namespace Tool
