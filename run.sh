@@ -19,6 +19,9 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-noto-cjk
 )
+# chattr, with which the transfer tests make a folder unwritable for root; python3 for the
+# transfer benchmark.
+packages+=(e2fsprogs python3)
 
 usage() {
   sed -n '2,9p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'

@@ -3,37 +3,74 @@
 
 #include <QPushButton>
 
-#include "platform/Paths.h"
+#include <functional>
+
+#include "Transfer.h"
+
+#include "platform/Bundle.h"
 #include "platform/WindowSystem.h"
-#include "text/BrenvoPath.h"
 #include "tool/Tool+Alert.h"
 #include "tool/Tool+Resource.h"
 
-const QString AppDelegate::kMattesPathTemplate = QStringLiteral(
-    "~/Library/Application Support/QuadraLoom/Bottles/quadraloom/drive_c/users/Public/Application Data/Halvoran/App/Mattes");
-const QString AppDelegate::kPresetsPathTemplate = QStringLiteral(
-    "~/Library/Application Support/QuadraLoom/Bottles/quadraloom/drive_c/users/Public/Application Data/Halvoran/App/Presets");
+namespace {
+
+// Asks and tells with modal alerts.
+class AlertConversation final : public Transfer::Conversation {
+public:
+    bool ask(const QString& msg, const QString& msg2, const QString& btOk, const QString& btNg) override
+    {
+        return Tool::alertOkNgWithMsg(msg, msg2, btOk, btNg);
+    }
+
+    void tell(Transfer::Outcome, const QString& msg, const QString& msg2) override { Tool::alertWithMsg(msg, msg2); }
+};
+
+// The host paths are fixed for the run, so the handler takes copies of them rather than holding
+// on to the delegate, which may be gone by the time a chooser is answered.
+void chooseFolderThen(const QString& message, std::function<void(const QString& folder)> transfer)
+{
+    platform::chooseFolder({platform::localizedString(QStringLiteral("選択")), message},
+                           [transfer = std::move(transfer)](int resultCode, const QString& folder) {
+                               if (resultCode == platform::kChooserConfirmed)
+                                   transfer(folder);
+                           });
+}
+
+}  // namespace
 
 void AppDelegate::awakeFromNib()
 {
-    qlPathMattes = platform::expandTilde(kMattesPathTemplate);
-    qlPathPresets = platform::expandTilde(kPresetsPathTemplate);
+    const Transfer::HostFolders host = Transfer::hostFoldersOfCurrentUser();
+    qlPathMattes = host.mattes;
+    qlPathPresets = host.presets;
 
     platform::setWindowTitle(window, QStringLiteral("%1 v%2").arg(platform::windowTitle(window), Tool::applicationVersion()));
 
-    // The presets folder is looked at only when the masks folder is there.
-    if (BrenvoPath::isFolderPath(qlPathMattes) && BrenvoPath::isFolderPath(qlPathPresets))
+    if (Transfer::hostFoldersPresent(host))
         return;
 
     platform::setButtonEnabled(inportButton, false);
     platform::setButtonEnabled(exportButton, false);
     platform::beep();
-    Tool::alertWithMsg(QStringLiteral("QuadraLoomのフォルダがありません"),
-                       QStringLiteral("QuadraLoomが起動することを確認してから再度実行してください"));
+    Tool::alertWithMsg(Transfer::kHostFoldersMissingMsg, Transfer::kHostFoldersMissingMsg2);
 }
 
 void AppDelegate::applicationDidFinishLaunching() {}
 
-void AppDelegate::exportButtonAction() {}
+void AppDelegate::exportButtonAction()
+{
+    chooseFolderThen(QStringLiteral("エクスポートするフォルダを選択してください"),
+                     [host = Transfer::HostFolders{qlPathMattes, qlPathPresets}](const QString& folder) {
+                         AlertConversation conversation;
+                         Transfer::exportInto(folder, host, conversation);
+                     });
+}
 
-void AppDelegate::inportButtonAction() {}
+void AppDelegate::inportButtonAction()
+{
+    chooseFolderThen(QStringLiteral("インポートするマスク・プリセットが入ったフォルダを選択してください"),
+                     [host = Transfer::HostFolders{qlPathMattes, qlPathPresets}](const QString& folder) {
+                         AlertConversation conversation;
+                         Transfer::importFrom(folder, host, conversation);
+                     });
+}

@@ -2,6 +2,8 @@
 // the actions of the Export and Import buttons.
 #pragma once
 
+#include "HostFolders.h"
+
 #include <QObject>
 #include <QString>
 
@@ -13,8 +15,8 @@ class AppDelegate : public QObject {
 
 public:
     // The host application's data folders inside its compatibility bottle, before "~" expansion.
-    static const QString kMattesPathTemplate;
-    static const QString kPresetsPathTemplate;
+    static inline const QString& kMattesPathTemplate = Transfer::kMattesPathTemplate;
+    static inline const QString& kPresetsPathTemplate = Transfer::kPresetsPathTemplate;
 
     // Set when the window definition is loaded; the delegate refers to them, the window owns them.
     QWidget* window = nullptr;
@@ -32,6 +34,8 @@ public:
     void applicationDidFinishLaunching();
 
 public Q_SLOTS:
+    // Each opens a folder chooser and returns at once; the transfer runs when the user confirms a
+    // folder (the highlighted one, else the one shown) and does nothing when the user cancels.
     void exportButtonAction();
     void inportButtonAction();
 };

@@ -71,20 +71,16 @@ QDateTime fromTimespec(const struct statx_timestamp& stamp)
 
 ItemKind itemKind(const QString& path)
 {
-    if (path.isEmpty())
-        return ItemKind::Missing;
     struct stat info{};
-    if (::stat(toNativePath(path).constData(), &info) != 0)
+    if (path.isEmpty() || ::stat(toNativePath(path).constData(), &info) != 0)
         return ItemKind::Missing;
     return kindOfMode(info.st_mode);
 }
 
 ItemKind itemKindNoFollow(const QString& path)
 {
-    if (path.isEmpty())
-        return ItemKind::Missing;
     struct stat info{};
-    if (::lstat(toNativePath(path).constData(), &info) != 0)
+    if (path.isEmpty() || ::lstat(toNativePath(path).constData(), &info) != 0)
         return ItemKind::Missing;
     return kindOfMode(info.st_mode);
 }

@@ -84,10 +84,14 @@ void chooseFolder(const FolderChooserSettings& settings,
                          // is one, otherwise the folder the dialog shows.
                          const QStringList selected = dialog->selectedFiles();
                          const bool confirmed = result == QDialog::Accepted && !selected.isEmpty();
-                         dialog->deleteLater();
+                         dialog->hide();
                          if (handler)
                              handler(confirmed ? kChooserConfirmed : kChooserCancelled,
                                      confirmed ? selected.constFirst() : QString());
+                         // Only now: the handler may run event loops of its own (alerts), and a
+                         // deletion posted before them would pull the dialog away while
+                         // QFileDialog::done is still on the stack below this call.
+                         dialog->deleteLater();
                      });
     dialog->open();
 }

@@ -2,9 +2,10 @@
 // Brenvo::brenvo_widgets) adds the alerts.
 #pragma once
 
-#include "tool/Tool+Resource.h"
-
 #include "tool/Tool+DateTime.h"
+#include "tool/Tool+Resource.h"
+#include "tool/Tool+Shell.h"
+#include "tool/Tool+TextFile.h"
 
 #include <QString>
 

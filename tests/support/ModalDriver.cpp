@@ -5,6 +5,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QLineEdit>
@@ -73,6 +74,22 @@ QDialogButtonBox* buttonBoxOf(QFileDialog* dialog)
     return dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
 }
 
+// Presses the button from inside an event loop and returns when the chooser has finished and its
+// handler has run, as for a user's press in the running application. Pressed from outside any
+// event loop, the chooser's deleteLater() would be carried out by the first alert's loop, while
+// the chooser is still finishing. False when the chooser did not finish within a minute.
+bool pressInsideEventLoop(QFileDialog* dialog, QPushButton* button)
+{
+    QEventLoop loop;
+    bool finished = false;
+    QObject::connect(dialog, &QDialog::finished, &loop, [&finished] { finished = true; });
+    QObject::connect(dialog, &QDialog::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
+    QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+    QTimer::singleShot(0, button, &QPushButton::click);
+    loop.exec();
+    return finished;
+}
+
 }  // namespace
 
 bool confirmFolderChooser(const QString& shownFolder, const QString& highlighted)
@@ -95,10 +112,9 @@ bool confirmFolderChooser(const QString& shownFolder, const QString& highlighted
     }
     QDialogButtonBox* buttons = buttonBoxOf(dialog);
     QPushButton* accept = buttons ? buttons->button(QDialogButtonBox::Open) : nullptr;
-    if (!accept)
+    if (!accept || !accept->isEnabled())
         return false;
-    accept->click();
-    return true;
+    return pressInsideEventLoop(dialog, accept);
 }
 
 bool cancelFolderChooser()
@@ -110,8 +126,7 @@ bool cancelFolderChooser()
     QPushButton* cancel = buttons ? buttons->button(QDialogButtonBox::Cancel) : nullptr;
     if (!cancel)
         return false;
-    cancel->click();
-    return true;
+    return pressInsideEventLoop(dialog, cancel);
 }
 
 }  // namespace testsupport

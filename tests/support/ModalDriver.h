@@ -47,10 +47,12 @@ private:
 [[nodiscard]] QFileDialog* openFolderChooser();
 
 // Lets the open folder chooser show `shownFolder`, highlights `highlighted` (a name inside it)
-// when that is not empty, and presses the confirming button. False when no chooser is open.
+// when that is not empty, and presses the confirming button. Returns when the chooser's handler
+// has run, alerts included; false when no chooser is open or it did not finish.
 bool confirmFolderChooser(const QString& shownFolder, const QString& highlighted = {});
 
-// Presses the open folder chooser's cancelling button. False when no chooser is open.
+// Presses the open folder chooser's cancelling button and returns when the handler has run.
+// False when no chooser is open or it did not finish.
 bool cancelFolderChooser();
 
 }  // namespace testsupport

@@ -1,0 +1,27 @@
+// The host application's data folders and their start-up check.
+#include "HostFolders.h"
+
+#include "platform/Paths.h"
+#include "text/BrenvoPath.h"
+
+namespace Transfer {
+
+const QString kMattesPathTemplate = QStringLiteral(
+    "~/Library/Application Support/QuadraLoom/Bottles/quadraloom/drive_c/users/Public/Application Data/Halvoran/App/Mattes");
+const QString kPresetsPathTemplate = QStringLiteral(
+    "~/Library/Application Support/QuadraLoom/Bottles/quadraloom/drive_c/users/Public/Application Data/Halvoran/App/Presets");
+
+const QString kHostFoldersMissingMsg = QStringLiteral("QuadraLoomのフォルダがありません");
+const QString kHostFoldersMissingMsg2 = QStringLiteral("QuadraLoomが起動することを確認してから再度実行してください");
+
+HostFolders hostFoldersOfCurrentUser()
+{
+    return {platform::expandTilde(kMattesPathTemplate), platform::expandTilde(kPresetsPathTemplate)};
+}
+
+bool hostFoldersPresent(const HostFolders& host)
+{
+    return BrenvoPath::isFolderPath(host.mattes) && BrenvoPath::isFolderPath(host.presets);
+}
+
+}  // namespace Transfer

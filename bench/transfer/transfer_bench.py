@@ -1,0 +1,118 @@
+#!/usr/bin/env python3
+"""Times ql-mask-preset's export and import of a generated host tree against cp -a of the same tree.
+
+Usage: transfer_bench.py PATH-TO-ql-mask-preset [--data DIR] [--files N] [--megabytes M] [--runs R]
+
+The tree (about 20,000 files and 1 GB by default) is generated under DIR, outside the repository,
+and deleted afterwards. Each measurement is repeated R times, the program and its peers taking turns,
+each starting with the page cache written back, and the medians are compared.
+"""
+
+import argparse
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import time
+
+APP = ("Library/Application Support/QuadraLoom/Bottles/quadraloom/drive_c/users/Public/"
+       "Application Data/Halvoran/App")
+
+
+def generate(host_app, files, total_bytes):
+    """Mattes gets four fifths of the files, Presets the rest, 200 files a sub-folder."""
+    size = total_bytes // files
+    blob = os.urandom(size + 4096)
+    counts = {"Mattes": files * 4 // 5, "Presets": files - files * 4 // 5}
+    for folder, count in counts.items():
+        for index in range(count):
+            sub = os.path.join(host_app, folder, "set-%03d" % (index // 200))
+            if index % 200 == 0:
+                os.makedirs(sub, exist_ok=True)
+            offset = index % 4096
+            with open(os.path.join(sub, "item-%05d.bin" % index), "wb") as out:
+                out.write(blob[offset:offset + size])
+        with open(os.path.join(host_app, folder, ".hidden"), "wb") as out:
+            out.write(b"hidden\n")
+
+
+def timed(command, env):
+    # Written-back pages before each run, so that no command pays for the one before it.
+    os.sync()
+    start = time.perf_counter()
+    subprocess.run(command, env=env, check=True, stdout=subprocess.DEVNULL)
+    return time.perf_counter() - start
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("program")
+    parser.add_argument("--data", default="/work/bench-data/transfer")
+    parser.add_argument("--files", type=int, default=20000)
+    parser.add_argument("--megabytes", type=int, default=1024)
+    parser.add_argument("--runs", type=int, default=5)
+    args = parser.parse_args()
+
+    program = os.path.abspath(args.program)
+    data = os.path.abspath(args.data)
+    if os.path.exists(data):
+        sys.exit("%s exists; remove it or choose another --data" % data)
+    home = os.path.join(data, "home")
+    host_app = os.path.join(home, APP)
+    env = dict(os.environ, HOME=home)
+    try:
+        generate(host_app, args.files, args.megabytes * 1024 * 1024)
+        out = os.path.join(data, "out")
+        source = os.path.join(out, "QLMaskPresetData")
+        mattes = os.path.join(host_app, "Mattes")
+        presets = os.path.join(host_app, "Presets")
+
+        # A first export warms the page cache and leaves the source folder the imports use.
+        os.makedirs(out)
+        subprocess.run([program, "export", out], env=env, check=True, stdout=subprocess.DEVNULL)
+
+        target = os.path.join(data, "export-target")
+        line = 'rm -rf "$1"/* "$2"/* && cp {0} "$3"/Mattes/* "$1"/ && cp {0} "$3"/Presets/* "$2"/'
+        # Each export writes into a fresh folder that is removed untimed; each import replaces the
+        # host entries with the source's, the same tree, so every import starts from the same state.
+        exports = {
+            "ours": [program, "export", target],
+            "cp -a": ["cp", "-a", mattes, presets, target + "/"],
+            # The copy itself, as the program's command lines run it, without the program around it.
+            "cp -r -f": ["cp", "-r", "-f", mattes, presets, target + "/"],
+        }
+        imports = {
+            # Deletes the host entries (kept aside, then deleted) and copies the source in.
+            "ours": [program, "import", source, "--delete-first"],
+            # The same work with rm and cp.
+            "cp -a": ["sh", "-c", line.format("-a"), "sh", mattes, presets, source],
+            "cp -r -f": ["sh", "-c", line.format("-r -f"), "sh", mattes, presets, source],
+        }
+        export_times = {name: [] for name in exports}
+        import_times = {name: [] for name in imports}
+        names = list(exports)
+        for run in range(args.runs):
+            # The order turns each run, so that no command always follows the same one.
+            order = names[run % len(names):] + names[:run % len(names)]
+            for name in order:
+                os.makedirs(target)
+                export_times[name].append(timed(exports[name], env))
+                shutil.rmtree(target)
+            for name in order:
+                import_times[name].append(timed(imports[name], env))
+
+        def report(name, ours, cp_a, cp_rf):
+            a, b, c = (statistics.median(times) for times in (ours, cp_a, cp_rf))
+            print("%-22s %7.3f s | cp -a %7.3f s, ratio %.3f | cp -r -f %7.3f s, ratio %.3f"
+                  % (name, a, b, a / b, c, a / c))
+
+        print("tree: %d files, %d MiB, %d runs, medians" % (args.files, args.megabytes, args.runs))
+        report("export", *(export_times[name] for name in names))
+        report("import --delete-first", *(import_times[name] for name in names))
+    finally:
+        shutil.rmtree(data, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,205 @@
+// Tree walks and folder listings over openat, fdopendir and readdir.
+#include "platform/DirectoryWalk.h"
+
+#include "platform/Paths.h"
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+namespace {
+
+// Owns an open folder stream, and through it the stream's descriptor.
+class FolderStream {
+public:
+    FolderStream() = default;
+    explicit FolderStream(DIR* stream) : stream_(stream) {}
+    FolderStream(FolderStream&& other) noexcept : stream_(other.stream_) { other.stream_ = nullptr; }
+    FolderStream& operator=(FolderStream&& other) noexcept
+    {
+        if (this != &other) {
+            reset();
+            stream_ = other.stream_;
+            other.stream_ = nullptr;
+        }
+        return *this;
+    }
+    FolderStream(const FolderStream&) = delete;
+    FolderStream& operator=(const FolderStream&) = delete;
+    ~FolderStream() { reset(); }
+
+    [[nodiscard]] DIR* get() const { return stream_; }
+    [[nodiscard]] int descriptor() const { return ::dirfd(stream_); }
+
+private:
+    void reset()
+    {
+        if (stream_ != nullptr)
+            ::closedir(stream_);
+        stream_ = nullptr;
+    }
+
+    DIR* stream_ = nullptr;
+};
+
+// Opens the folder at path, relative to the folder behind at (or to the current folder for
+// AT_FDCWD). Extra flags such as O_NOFOLLOW refuse anything but a real folder.
+std::optional<FolderStream> openFolder(int at, const char* path, int extraFlags)
+{
+    int descriptor;
+    do {
+        descriptor = ::openat(at, path, O_RDONLY | O_DIRECTORY | O_CLOEXEC | extraFlags);
+    } while (descriptor < 0 && errno == EINTR);
+    if (descriptor < 0)
+        return std::nullopt;
+    DIR* stream = ::fdopendir(descriptor);
+    if (stream == nullptr) {
+        const int saved = errno;
+        ::close(descriptor);
+        errno = saved;
+        return std::nullopt;
+    }
+    return FolderStream(stream);
+}
+
+bool isDotOrDotDot(const char* name)
+{
+    return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
+}
+
+// The kind a folder listing's entry type tells; a link or an unknown type tells nothing yet.
+// A mode from stat is first turned into the same type with IFTODT.
+ItemKind kindOfType(unsigned char type)
+{
+    switch (type) {
+    case DT_DIR: return ItemKind::Folder;
+    case DT_REG: return ItemKind::File;
+    case DT_LNK:
+    case DT_UNKNOWN: return ItemKind::Missing;
+    default: return ItemKind::Other;
+    }
+}
+
+// The kind of the item name in folder, a final link followed.
+ItemKind followedKindAt(int folder, const char* name)
+{
+    struct stat info{};
+    if (::fstatat(folder, name, &info, 0) != 0)
+        return ItemKind::Missing;
+    return kindOfType(IFTODT(info.st_mode));
+}
+
+struct Level {
+    FolderStream stream;
+    size_t pathLength;  // the length of this folder's own relative path in the walk's buffer
+};
+
+}  // namespace
+
+std::optional<quint64> WalkEntry::ownSize() const
+{
+    struct stat info{};
+    if (::fstatat(folderDescriptor_, name_.data(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+        return std::nullopt;
+    return static_cast<quint64>(info.st_size);
+}
+
+class TreeWalker {
+public:
+    static Status walk(const QString& folder, const WalkVisitor& visit)
+    {
+        std::optional<FolderStream> root = openFolder(AT_FDCWD, toNativePath(folder).constData(), 0);
+        if (!root)
+            return errnoStatus("open", folder);
+
+        std::vector<Level> levels;
+        levels.push_back({std::move(*root), 0});
+        std::string path;
+        path.reserve(4096);
+        WalkEntry entry;
+
+        while (!levels.empty()) {
+            DIR* stream = levels.back().stream.get();
+            const int folderDescriptor = levels.back().stream.descriptor();
+            const size_t parentLength = levels.back().pathLength;
+
+            // A read error ends this folder as the end of its entries does: what was read counts.
+            const dirent* item = ::readdir(stream);
+            if (item == nullptr) {
+                levels.pop_back();
+                continue;
+            }
+            if (isDotOrDotDot(item->d_name))
+                continue;
+
+            path.resize(parentLength);
+            if (parentLength > 0)
+                path += '/';
+            const size_t nameStart = path.size();
+            path += item->d_name;
+
+            entry.isLink_ = item->d_type == DT_LNK;
+            entry.kind_ = kindOfType(item->d_type);
+            if (item->d_type == DT_UNKNOWN) {
+                struct stat info{};
+                if (::fstatat(folderDescriptor, item->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0) {
+                    entry.isLink_ = S_ISLNK(info.st_mode);
+                    entry.kind_ = kindOfType(IFTODT(info.st_mode));
+                }
+            }
+            if (entry.isLink_)
+                entry.kind_ = followedKindAt(folderDescriptor, item->d_name);
+            entry.relativePath_ = std::string_view(path);
+            entry.name_ = std::string_view(path).substr(nameStart);
+            entry.folderDescriptor_ = folderDescriptor;
+
+            if (visit(entry) == WalkStep::Stop)
+                return Status::success();
+
+            if (entry.kind_ == ItemKind::Folder && !entry.isLink_) {
+                // O_NOFOLLOW: a folder swapped for a link since it was listed is not entered.
+                std::optional<FolderStream> child = openFolder(folderDescriptor, item->d_name, O_NOFOLLOW);
+                if (child)
+                    levels.push_back({std::move(*child), path.size()});
+            }
+        }
+        return Status::success();
+    }
+};
+
+Status walkTree(const QString& folder, const WalkVisitor& visit)
+{
+    if (folder.isEmpty())
+        return Status::failure(ENOENT, QStringLiteral("walkTree: empty path"));
+    return TreeWalker::walk(folder, visit);
+}
+
+std::optional<QStringList> folderEntryNames(const QString& folder)
+{
+    if (folder.isEmpty())
+        return std::nullopt;
+    std::optional<FolderStream> stream = openFolder(AT_FDCWD, toNativePath(folder).constData(), 0);
+    if (!stream)
+        return std::nullopt;
+    QStringList names;
+    for (;;) {
+        errno = 0;
+        const dirent* item = ::readdir(stream->get());
+        if (item == nullptr)
+            break;
+        if (!isDotOrDotDot(item->d_name))
+            names.append(fromNativePath(QByteArray(item->d_name)));
+    }
+    // A listing cut short by a read error would be passed off as complete.
+    if (errno != 0)
+        return std::nullopt;
+    return names;
+}
+
+}  // namespace platform

@@ -1,0 +1,70 @@
+// Walking a folder tree one entry at a time, and listing the names directly inside a folder.
+// Paths are texts and none of these expands "~" (see Paths.h).
+#pragma once
+
+#include "platform/FileSystem.h"
+#include "platform/Status.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+#include <string_view>
+
+namespace platform {
+
+// One entry met by walkTree. Its views and its descriptor are valid only during the visit.
+class WalkEntry {
+public:
+    // The entry's path below the walked folder, as the file system's bytes, with one "/" between
+    // components and none at either end: "sub/b.txt".
+    [[nodiscard]] std::string_view relativePath() const { return relativePath_; }
+
+    // The last component of relativePath(): "b.txt".
+    [[nodiscard]] std::string_view name() const { return name_; }
+
+    // The kind with a final symbolic link followed, as itemKind gives it: a link to a folder is a
+    // Folder, a dangling link is Missing, an entry that vanished during the walk is Missing too.
+    [[nodiscard]] ItemKind kind() const { return kind_; }
+
+    // True when the entry itself is a symbolic link.
+    [[nodiscard]] bool isLink() const { return isLink_; }
+
+    // The size of the entry itself (a link's own size, not its target's); nullopt when the entry
+    // can no longer be asked about. Each call asks the file system.
+    [[nodiscard]] std::optional<quint64> ownSize() const;
+
+private:
+    friend class TreeWalker;
+    WalkEntry() = default;
+
+    std::string_view relativePath_;
+    std::string_view name_;
+    ItemKind kind_ = ItemKind::Missing;
+    bool isLink_ = false;
+    int folderDescriptor_ = -1;
+};
+
+enum class WalkStep { Continue, Stop };
+
+using WalkVisitor = std::function<WalkStep(const WalkEntry&)>;
+
+// Calls visit for every entry at every depth below folder, hidden ones included, in the order the
+// file system lists them; a folder is visited before what it holds. Only real folders are entered:
+// a link to a folder is visited but not followed, so a link cycle cannot loop. A sub-folder that
+// cannot be opened (no permission, removed meanwhile) is visited and skipped. The walk ends when
+// the entries run out or visit answers Stop.
+//
+// The kind of an entry comes from the folder listing itself; the file system is asked again only
+// for links and for entries whose kind the listing does not tell. Memory stays flat however large
+// the tree: one path buffer, and one open folder stream for each level of the current branch, so
+// a branch deeper than the process's descriptor limit is not entered below that depth.
+// Fails only when folder itself cannot be opened as a folder.
+[[nodiscard]] Status walkTree(const QString& folder, const WalkVisitor& visit);
+
+// The names directly inside folder, hidden ones included, without "." and "..", in the file
+// system's order. Nullopt when folder is missing, not a folder or cannot be read.
+[[nodiscard]] std::optional<QStringList> folderEntryNames(const QString& folder);
+
+}  // namespace platform

@@ -1,0 +1,56 @@
+// Whole files written and read, and a writing handle on an existing file, over POSIX descriptors.
+// Paths are used as they stand: no "~" expansion, no parent folders made.
+#pragma once
+
+#include "platform/Status.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+namespace platform {
+
+// A descriptor open for writing; closed when the handle goes, if close() was not called.
+class FileHandle {
+public:
+    // Opens an existing item for writing at offset 0, neither creating nor truncating it.
+    // Nullopt when it cannot be opened for writing: missing, a folder, no permission, read-only.
+    [[nodiscard]] static std::optional<FileHandle> openForWriting(const QString& path);
+
+    FileHandle(FileHandle&& other) noexcept;
+    FileHandle& operator=(FileHandle&& other) noexcept;
+    FileHandle(const FileHandle&) = delete;
+    FileHandle& operator=(const FileHandle&) = delete;
+    ~FileHandle();
+
+    [[nodiscard]] Status seekToEnd();
+
+    // Writes every byte at the current offset, going on after short writes; a failure leaves the
+    // bytes written before it in place.
+    [[nodiscard]] Status writeAll(const QByteArray& bytes);
+
+    // Cuts a regular file off at the current offset, so nothing of the old content lies beyond
+    // what was just written. Devices and pipes have no length to cut and are left alone.
+    [[nodiscard]] Status truncateAtOffset();
+
+    // Closes the descriptor; a failure here can be a write the kernel could not complete.
+    [[nodiscard]] Status close();
+
+private:
+    explicit FileHandle(int descriptor, QString path) : descriptor_(descriptor), path_(std::move(path)) {}
+    friend Status writeNewFile(const QString& path, const QByteArray& bytes);
+    friend std::optional<QByteArray> readWholeFile(const QString& path);
+
+    int descriptor_ = -1;
+    QString path_;  // for the messages of failures
+};
+
+// Creates the file, or empties the one there, and writes bytes into it. A new file gets the
+// permissions 0666 less the umask.
+[[nodiscard]] Status writeNewFile(const QString& path, const QByteArray& bytes);
+
+// The whole content of a file; nullopt when it cannot be opened or read (a folder, for one).
+[[nodiscard]] std::optional<QByteArray> readWholeFile(const QString& path);
+
+}  // namespace platform

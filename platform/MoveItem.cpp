@@ -1,0 +1,32 @@
+// Moving one item with renameat2, so that an existing destination is never replaced.
+#include "platform/MoveItem.h"
+
+#include "platform/Paths.h"
+
+#include <cerrno>
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+
+namespace platform {
+
+Status moveItem(const QString& from, const QString& to)
+{
+    const QByteArray source = toNativePath(from);
+    const QByteArray destination = toNativePath(to);
+    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, destination.constData(), RENAME_NOREPLACE) == 0)
+        return Status::success();
+    if (errno != EINVAL && errno != ENOSYS)
+        return errnoStatus("renameat2", from);
+    // A file system without RENAME_NOREPLACE: check, then rename. The gap between the two is
+    // acceptable for the private folders this is used with.
+    struct stat existing{};
+    if (::lstat(destination.constData(), &existing) == 0)
+        return Status::failure(EEXIST, QStringLiteral("moveItem(%1): %2 exists").arg(from, to));
+    if (::rename(source.constData(), destination.constData()) != 0)
+        return errnoStatus("rename", from);
+    return Status::success();
+}
+
+}  // namespace platform

@@ -1,0 +1,63 @@
+// Running a child program with posix_spawn and collecting what it writes, for the shell and
+// task runners.
+#pragma once
+
+#include "platform/Status.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace platform {
+
+// Where one of the child's output streams goes.
+enum class ChildStream {
+    Capture,  // a pipe that the runner reads to its end
+    Share,    // the running program's own descriptor, inherited unchanged
+};
+
+// Whether run() blocks until the child has exited and reports its status.
+enum class WaitForExit {
+    Yes,
+    // Return as soon as the captured streams reach their end. A child still running then is
+    // reaped in the background, so it never lingers as a zombie.
+    No,
+};
+
+struct ProcessRequest {
+    // The executable's path, used unchanged: no "~", no PATH search; a relative path is taken
+    // from the child's working folder.
+    QString program;
+    QStringList arguments;     // argv[1] onwards, each passed as it is
+    QString workingFolder;     // empty: the running program's current folder
+    ChildStream standardOutput = ChildStream::Capture;
+    ChildStream standardError = ChildStream::Capture;
+    WaitForExit wait = WaitForExit::Yes;
+};
+
+struct ProcessOutput {
+    QByteArray standardOutput;  // everything the child wrote, when captured; else empty
+    QByteArray standardError;
+    // The exit code when the runner waited and the child exited normally; nullopt when it was
+    // not waited for or was ended by a signal.
+    std::optional<int> exitCode;
+};
+
+// The outcome of runProcess: the output, or why the child could not be started or read.
+struct [[nodiscard]] ProcessRun {
+    Status status;
+    ProcessOutput output;
+};
+
+// Starts request.program with the running program's environment and standard input, and drains
+// the captured streams together until both reach their end, so a child that fills one pipe
+// while the other is being read never stalls. The end of a pipe comes when every process holding
+// its writing end has closed it: a background grandchild that keeps it open keeps the run going.
+// A program that cannot be started (missing, not executable, a working folder that does not
+// exist, an argument list too long, a NUL character in any of the texts) is a failure status; a
+// non-zero exit code is not.
+[[nodiscard]] ProcessRun runProcess(const ProcessRequest& request);
+
+}  // namespace platform

@@ -1,0 +1,15 @@
+// Creating a new folder under a name no other item has.
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+namespace platform {
+
+// Creates a new folder, readable and writable by its owner only, whose path is prefix followed by
+// six random characters: "/a/.kept-" gives "/a/.kept-Xq3zT1". The path of the new folder, or null
+// when it cannot be created (missing parent, no permission).
+[[nodiscard]] std::optional<QString> createUniqueFolder(const QString& prefix);
+
+}  // namespace platform

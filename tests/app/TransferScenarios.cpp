@@ -1,0 +1,450 @@
+// The export and import scenarios shared by the window and command-line tests.
+#include "TransferScenarios.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+
+namespace transfertest {
+
+const QString kShellCharacters = QStringLiteral("b l'a\"n$HOME`id`\\*?\nk");
+
+const Told kHostFoldersMissing{QStringLiteral("QuadraLoomのフォルダがありません"),
+                               QStringLiteral("QuadraLoomが起動することを確認してから再度実行してください"), true};
+const QString kQuestion = QStringLiteral("すでに入っているマスク・プリセットファイルを削除して取り込みみますか？");
+const QString kDeleteAnswer = QStringLiteral("削除して取込み");
+const QString kKeepAnswer = QStringLiteral("そのまま取り込み");
+
+namespace {
+
+const QString kAppFolder = QStringLiteral(
+    "Library/Application Support/QuadraLoom/Bottles/quadraloom/drive_c/users/Public/Application Data/Halvoran/App");
+
+Told exported(const QString& name)
+{
+    return {QStringLiteral("書き出しに成功しました"), QStringLiteral("「%1」のフォルダ名で書き出しました").arg(name), false};
+}
+
+const Told kImported{QStringLiteral("取り込みに成功しました"), QString(), false};
+const Told kCopyFailed{QStringLiteral("ファイルコピー失敗"), QString(), true};
+const Told kDeleteFailed{QStringLiteral("ファイル削除失敗"), QString(), true};
+const Told kCannotCreate{QStringLiteral("出力フォルダが作成できません"),
+                         QStringLiteral("書き込み権限のあるフォルダを選択してください"), true};
+const Told kNothingToImport{QStringLiteral("インポートする情報が含まれていません"),
+                            QStringLiteral("選択したフォルダ内に「Mattes」「Presets」のフォルダが含まれていません"), true};
+
+void expectExportOf(TransferTest& test, const QString& exportFolder)
+{
+    // Exactly the two host folders, each complete with its hidden entries.
+    EXPECT_EQ(snapshot(test.pathOf(exportFolder)), test.hostBefore);
+}
+
+void expectHostUnchanged(TransferTest& test)
+{
+    EXPECT_EQ(snapshot(test.hostApp()), test.hostBefore);
+}
+
+std::vector<Scenario> makeScenarios()
+{
+    std::vector<Scenario> list;
+
+    list.push_back({.name = "ExportCreatesTheBaseName",
+                    .action = Action::Export,
+                    .arrange = [](TransferTest& test) { test.makeFolder(QStringLiteral("dest")); },
+                    .chosen = QStringLiteral("dest"),
+                    .told = {exported(QStringLiteral("QLMaskPresetData"))},
+                    .verify = [](TransferTest& test) {
+                        expectExportOf(test, QStringLiteral("dest/QLMaskPresetData"));
+                        EXPECT_EQ(QDir(test.pathOf(QStringLiteral("dest"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                                  QStringList{QStringLiteral("QLMaskPresetData")});
+                    }});
+
+    list.push_back({.name = "ExportIntoTheHighlightedFolder",
+                    .action = Action::Export,
+                    .arrange = [](TransferTest& test) { test.makeFolder(QStringLiteral("shown/picked")); },
+                    .chosen = QStringLiteral("shown/picked"),
+                    .highlight = true,
+                    .told = {exported(QStringLiteral("QLMaskPresetData"))},
+                    .verify = [](TransferTest& test) {
+                        expectExportOf(test, QStringLiteral("shown/picked/QLMaskPresetData"));
+                        EXPECT_FALSE(QFileInfo::exists(test.pathOf(QStringLiteral("shown/QLMaskPresetData"))));
+                    }});
+
+    list.push_back({.name = "ExportSkipsTakenNames",
+                    .action = Action::Export,
+                    .arrange = [](TransferTest& test) {
+                        test.makeFolder(QStringLiteral("dest/QLMaskPresetData"));
+                        test.makeFolder(QStringLiteral("dest/QLMaskPresetData-2"));
+                    },
+                    .chosen = QStringLiteral("dest"),
+                    .told = {exported(QStringLiteral("QLMaskPresetData-3"))},
+                    .verify = [](TransferTest& test) {
+                        expectExportOf(test, QStringLiteral("dest/QLMaskPresetData-3"));
+                        EXPECT_EQ(snapshot(test.pathOf(QStringLiteral("dest/QLMaskPresetData-2"))), Tree());
+                    }});
+
+    list.push_back({.name = "ExportTakesTheFirstFreeNumber",
+                    .action = Action::Export,
+                    .arrange = [](TransferTest& test) {
+                        test.makeFolder(QStringLiteral("dest/QLMaskPresetData"));
+                        test.makeFolder(QStringLiteral("dest/QLMaskPresetData-3"));
+                    },
+                    .chosen = QStringLiteral("dest"),
+                    .told = {exported(QStringLiteral("QLMaskPresetData-2"))},
+                    .verify = [](TransferTest& test) {
+                        expectExportOf(test, QStringLiteral("dest/QLMaskPresetData-2"));
+                        EXPECT_EQ(snapshot(test.pathOf(QStringLiteral("dest/QLMaskPresetData-3"))), Tree());
+                    }});
+
+    list.push_back({.name = "ExportCountsAPlainFileAsTaken",
+                    .action = Action::Export,
+                    .arrange = [](TransferTest& test) { test.writeFile(QStringLiteral("dest/QLMaskPresetData"), "plain"); },
+                    .chosen = QStringLiteral("dest"),
+                    .told = {exported(QStringLiteral("QLMaskPresetData-2"))},
+                    .verify = [](TransferTest& test) {
+                        expectExportOf(test, QStringLiteral("dest/QLMaskPresetData-2"));
+                        EXPECT_EQ(testsupport::readWholeFile(test.pathOf(QStringLiteral("dest/QLMaskPresetData"))),
+                                  QByteArray("plain"));
+                    }});
+
+    list.push_back({.name = "ExportIntoAnUnwritableFolder",
+                    .action = Action::Export,
+                    .arrange = [](TransferTest& test) {
+                        test.makeUnwritable(test.makeFolder(QStringLiteral("locked")));
+                    },
+                    .chosen = QStringLiteral("locked"),
+                    .told = {kCannotCreate},
+                    .verify = [](TransferTest& test) {
+                        EXPECT_EQ(snapshot(test.pathOf(QStringLiteral("locked"))), Tree());
+                        expectHostUnchanged(test);
+                    }});
+
+    list.push_back({.name = "ExportAfterTheMattesFolderVanished",
+                    .action = Action::Export,
+                    .arrange = [](TransferTest& test) { test.makeFolder(QStringLiteral("dest")); },
+                    .afterStartup = [](TransferTest& test) { ASSERT_TRUE(QDir(test.hostMattes()).removeRecursively()); },
+                    .chosen = QStringLiteral("dest"),
+                    .told = {kCopyFailed},
+                    .verify = [](TransferTest& test) {
+                        // The export folder stays; the presets copy is not tried after the masks failed.
+                        EXPECT_EQ(snapshot(test.pathOf(QStringLiteral("dest"))), (Tree{{QStringLiteral("QLMaskPresetData/"), {}}}));
+                    }});
+
+    list.push_back({.name = "ExportWithShellCharactersEverywhere",
+                    .action = Action::Export,
+                    .homeName = QStringLiteral("home ") + kShellCharacters,
+                    .arrange = [](TransferTest& test) {
+                        test.lay(test.hostMattes(), {{kShellCharacters, "odd mask"}});
+                        test.makeFolder(QStringLiteral("dest ") + kShellCharacters);
+                    },
+                    .chosen = QStringLiteral("dest ") + kShellCharacters,
+                    .told = {exported(QStringLiteral("QLMaskPresetData"))},
+                    .verify = [](TransferTest& test) {
+                        expectExportOf(test, QStringLiteral("dest ") + kShellCharacters + QStringLiteral("/QLMaskPresetData"));
+                    }});
+
+    list.push_back({.name = "ImportKeepingTheHostEntries",
+                    .action = Action::Import,
+                    .arrange = [](TransferTest& test) { test.lay(test.pathOf(QStringLiteral("backup")), standardSourceTree()); },
+                    .chosen = QStringLiteral("backup"),
+                    .asksQuestion = true,
+                    .told = {kImported},
+                    .verify = [](TransferTest& test) { EXPECT_EQ(snapshot(test.hostApp()), hostAfterImportKeeping()); }});
+
+    list.push_back({.name = "ImportDeletingFirstFromTheHighlightedFolder",
+                    .action = Action::Import,
+                    .arrange = [](TransferTest& test) { test.lay(test.pathOf(QStringLiteral("shown/backup")), standardSourceTree()); },
+                    .chosen = QStringLiteral("shown/backup"),
+                    .highlight = true,
+                    .asksQuestion = true,
+                    .deleteFirst = true,
+                    .told = {kImported},
+                    // Also shows that nothing kept aside is left beside the host folders.
+                    .verify = [](TransferTest& test) { EXPECT_EQ(snapshot(test.hostApp()), hostAfterImportDeleting()); }});
+
+    list.push_back({.name = "ImportDeletingFirstIntoEmptyHostFolders",
+                    .action = Action::Import,
+                    .arrange = [](TransferTest& test) {
+                        ASSERT_TRUE(QDir(test.hostApp()).removeRecursively());
+                        test.lay(test.hostApp(), {{QStringLiteral("Mattes/"), {}}, {QStringLiteral("Presets/"), {}}});
+                        test.lay(test.pathOf(QStringLiteral("backup")), standardSourceTree());
+                    },
+                    .chosen = QStringLiteral("backup"),
+                    .asksQuestion = true,
+                    .deleteFirst = true,
+                    .told = {kImported},
+                    .verify = [](TransferTest& test) {
+                        Tree expected = standardSourceTree();
+                        expected.remove(QStringLiteral("Mattes/.source-hidden"));
+                        EXPECT_EQ(snapshot(test.hostApp()), expected);
+                    }});
+
+    list.push_back({.name = "ImportFromAFolderWithoutPresets",
+                    .action = Action::Import,
+                    .arrange = [](TransferTest& test) {
+                        test.lay(test.pathOf(QStringLiteral("backup")), standardSourceTree());
+                        ASSERT_TRUE(QDir(test.pathOf(QStringLiteral("backup/Presets"))).removeRecursively());
+                    },
+                    .chosen = QStringLiteral("backup"),
+                    .told = {kNothingToImport},
+                    .verify = expectHostUnchanged});
+
+    list.push_back({.name = "ImportFromAFolderWhereMattesIsAFile",
+                    .action = Action::Import,
+                    .arrange = [](TransferTest& test) {
+                        test.writeFile(QStringLiteral("backup/Mattes"), "not a folder");
+                        test.makeFolder(QStringLiteral("backup/Presets"));
+                    },
+                    .chosen = QStringLiteral("backup"),
+                    .told = {kNothingToImport},
+                    .verify = expectHostUnchanged});
+
+    list.push_back({.name = "ImportDeletingFirstFromAnEmptyMattesLosesNothing",
+                    .action = Action::Import,
+                    .arrange = [](TransferTest& test) {
+                        test.lay(test.pathOf(QStringLiteral("backup")), {{QStringLiteral("Mattes/.only-hidden"), "h"},
+                                                                        {QStringLiteral("Presets/cool"), "cool preset"}});
+                    },
+                    .chosen = QStringLiteral("backup"),
+                    .asksQuestion = true,
+                    .deleteFirst = true,
+                    .told = {kCopyFailed},
+                    .verify = expectHostUnchanged});
+
+    list.push_back({.name = "ImportDeletingFirstFromAnEmptyPresetsLosesNothing",
+                    .action = Action::Import,
+                    .arrange = [](TransferTest& test) {
+                        test.lay(test.pathOf(QStringLiteral("backup")), {{QStringLiteral("Mattes/fresh"), "fresh mask"},
+                                                                        {QStringLiteral("Mattes/m1"), "new mask"},
+                                                                        {QStringLiteral("Presets/"), {}}});
+                    },
+                    .chosen = QStringLiteral("backup"),
+                    .asksQuestion = true,
+                    .deleteFirst = true,
+                    .told = {kCopyFailed},
+                    // The masks copy succeeded, and is undone with the rest.
+                    .verify = expectHostUnchanged});
+
+    list.push_back({.name = "ImportKeepingFromAnEmptyPresetsKeepsTheMasks",
+                    .action = Action::Import,
+                    .arrange = [](TransferTest& test) {
+                        test.lay(test.pathOf(QStringLiteral("backup")), {{QStringLiteral("Mattes/fresh"), "fresh mask"},
+                                                                        {QStringLiteral("Presets/"), {}}});
+                    },
+                    .chosen = QStringLiteral("backup"),
+                    .asksQuestion = true,
+                    .told = {kCopyFailed},
+                    .verify = [](TransferTest& test) {
+                        Tree expected = test.hostBefore;
+                        expected.insert(QStringLiteral("Mattes/fresh"), "fresh mask");
+                        EXPECT_EQ(snapshot(test.hostApp()), expected);
+                    }});
+
+    list.push_back({.name = "ImportAfterTheMattesFolderVanished",
+                    .action = Action::Import,
+                    .arrange = [](TransferTest& test) {
+                        // A single folder is the case where cp would otherwise create the missing destination.
+                        test.lay(test.pathOf(QStringLiteral("backup")), {{QStringLiteral("Mattes/Only/one"), "1"},
+                                                                        {QStringLiteral("Presets/cool"), "cool preset"}});
+                    },
+                    .afterStartup = [](TransferTest& test) {
+                        ASSERT_TRUE(QDir(test.hostMattes()).removeRecursively());
+                        test.hostBefore = snapshot(test.hostApp());
+                    },
+                    .chosen = QStringLiteral("backup"),
+                    .asksQuestion = true,
+                    .deleteFirst = true,
+                    .told = {kCopyFailed},
+                    .verify = [](TransferTest& test) {
+                        EXPECT_FALSE(QFileInfo::exists(test.hostMattes()));
+                        expectHostUnchanged(test);
+                    }});
+
+    list.push_back({.name = "ImportWhenTheDeleteFailsUndoesItAndCopiesAllTheSame",
+                    .action = Action::Import,
+                    .arrange = [](TransferTest& test) {
+                        test.lay(test.pathOf(QStringLiteral("backup")), standardSourceTree());
+                        test.makeUnwritable(test.hostMattes() + QStringLiteral("/Portrait"));
+                    },
+                    .chosen = QStringLiteral("backup"),
+                    .asksQuestion = true,
+                    .deleteFirst = true,
+                    .told = {kDeleteFailed, kImported},
+                    .verify = [](TransferTest& test) { EXPECT_EQ(snapshot(test.hostApp()), hostAfterImportKeeping()); }});
+
+    list.push_back({.name = "ImportWithShellCharactersEverywhere",
+                    .action = Action::Import,
+                    .homeName = QStringLiteral("home ") + kShellCharacters,
+                    .arrange = [](TransferTest& test) {
+                        test.lay(test.hostMattes(), {{kShellCharacters, "odd host mask"}});
+                        const QString parent = QStringLiteral("src ") + kShellCharacters;
+                        // Were the "*" of the source path expanded, the decoy beside it would be copied too.
+                        test.lay(test.pathOf(parent + QStringLiteral("/pick*")),
+                                 {{QStringLiteral("Mattes/") + kShellCharacters + u'2', "odd source mask"},
+                                  {QStringLiteral("Presets/$HOME"), "dollar preset"}});
+                        test.lay(test.pathOf(parent + QStringLiteral("/pickX")),
+                                 {{QStringLiteral("Mattes/decoy"), "decoy"}, {QStringLiteral("Presets/decoy"), "decoy"}});
+                    },
+                    .chosen = QStringLiteral("src ") + kShellCharacters + QStringLiteral("/pick*"),
+                    .asksQuestion = true,
+                    .deleteFirst = true,
+                    .told = {kImported},
+                    .verify = [](TransferTest& test) {
+                        EXPECT_EQ(snapshot(test.hostApp()),
+                                  (Tree{{QStringLiteral("Mattes/"), {}},
+                                        {QStringLiteral("Mattes/.host-hidden"), "host hidden mask"},
+                                        {QStringLiteral("Mattes/") + kShellCharacters + u'2', "odd source mask"},
+                                        {QStringLiteral("Presets/"), {}},
+                                        {QStringLiteral("Presets/.host-hidden"), "host hidden preset"},
+                                        {QStringLiteral("Presets/$HOME"), "dollar preset"}}));
+                    }});
+    return list;
+}
+
+}  // namespace
+
+void TransferTest::prepareHome(const QString& homeName)
+{
+    home_ = makeFolder(homeName);
+    homeVariable_.emplace("HOME", QFile::encodeName(home_));
+    lay(hostApp(), standardHostTree());
+}
+
+bool TransferTest::arrangeScenario(const Scenario& scenario)
+{
+    prepareHome(scenario.homeName);
+    scenario.arrange(*this);
+    hostBefore = snapshot(hostApp());
+    return skipReason.isEmpty();
+}
+
+QString TransferTest::hostApp() const
+{
+    return home_ + u'/' + kAppFolder;
+}
+
+QString TransferTest::hostMattes() const
+{
+    return hostApp() + QStringLiteral("/Mattes");
+}
+
+QString TransferTest::hostPresets() const
+{
+    return hostApp() + QStringLiteral("/Presets");
+}
+
+void TransferTest::lay(const QString& base, const Tree& tree)
+{
+    ASSERT_TRUE(QDir().mkpath(base)) << base.toStdString();
+    for (auto it = tree.cbegin(); it != tree.cend(); ++it) {
+        const QString path = base + u'/' + it.key();
+        if (it.key().endsWith(u'/')) {
+            ASSERT_TRUE(QDir().mkpath(path)) << path.toStdString();
+            continue;
+        }
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path())) << path.toStdString();
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
+        ASSERT_EQ(file.write(it.value()), it.value().size());
+    }
+}
+
+bool TransferTest::makeUnwritable(const QString& path)
+{
+    auto unwritable = std::make_unique<testsupport::ScopedUnwritable>(path);
+    if (!unwritable->ok()) {
+        skipReason = QStringLiteral("cannot make %1 unwritable here: %2").arg(path, unwritable->reason());
+        return false;
+    }
+    unwritable_.push_back(std::move(unwritable));
+    return true;
+}
+
+Tree snapshot(const QString& folder)
+{
+    Tree tree;
+    const QString prefix = folder + u'/';
+    QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString relative = path.mid(prefix.size());
+        if (it.fileInfo().isDir() && !it.fileInfo().isSymLink()) {
+            tree.insert(relative + u'/', {});
+        } else {
+            QFile file(path);
+            tree.insert(relative, file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>"));
+        }
+    }
+    return tree;
+}
+
+Tree standardHostTree()
+{
+    return {{QStringLiteral("Mattes/"), {}},
+            {QStringLiteral("Mattes/m1"), "old mask"},
+            {QStringLiteral("Mattes/keep.qlm"), "kept mask"},
+            {QStringLiteral("Mattes/.host-hidden"), "host hidden mask"},
+            {QStringLiteral("Mattes/Portrait/"), {}},
+            {QStringLiteral("Mattes/Portrait/p"), "portrait mask"},
+            {QStringLiteral("Presets/"), {}},
+            {QStringLiteral("Presets/warm"), "old preset"},
+            {QStringLiteral("Presets/.host-hidden"), "host hidden preset"}};
+}
+
+Tree standardSourceTree()
+{
+    return {{QStringLiteral("Mattes/"), {}},
+            {QStringLiteral("Mattes/m1"), "new mask"},
+            {QStringLiteral("Mattes/fresh.qlm"), "fresh mask"},
+            {QStringLiteral("Mattes/.source-hidden"), "source hidden mask"},
+            {QStringLiteral("Mattes/Deep/"), {}},
+            {QStringLiteral("Mattes/Deep/.inner"), "hidden inside a folder"},
+            {QStringLiteral("Presets/"), {}},
+            {QStringLiteral("Presets/warm"), "new preset"},
+            {QStringLiteral("Presets/cool"), "cool preset"}};
+}
+
+Tree hostAfterImportKeeping()
+{
+    Tree expected = standardHostTree();
+    Tree source = standardSourceTree();
+    source.remove(QStringLiteral("Mattes/.source-hidden"));
+    expected.insert(source);
+    return expected;
+}
+
+Tree hostAfterImportDeleting()
+{
+    Tree expected = standardSourceTree();
+    expected.remove(QStringLiteral("Mattes/.source-hidden"));
+    expected.insert(QStringLiteral("Mattes/.host-hidden"), "host hidden mask");
+    expected.insert(QStringLiteral("Presets/.host-hidden"), "host hidden preset");
+    return expected;
+}
+
+const std::vector<Scenario>& scenarios()
+{
+    static const std::vector<Scenario> list = makeScenarios();
+    return list;
+}
+
+}  // namespace transfertest
+
+void PrintTo(const QString& text, std::ostream* stream)
+{
+    *stream << '"' << text.toStdString() << '"';
+}
+
+void PrintTo(const QByteArray& bytes, std::ostream* stream)
+{
+    *stream << '"' << bytes.toStdString() << '"';
+}
+
+void PrintTo(const transfertest::Tree& tree, std::ostream* stream)
+{
+    *stream << "{\n";
+    for (auto it = tree.cbegin(); it != tree.cend(); ++it)
+        *stream << "  " << it.key().toStdString() << " = " << it.value().toStdString() << "\n";
+    *stream << "}";
+}

@@ -1,0 +1,146 @@
+// Tests of the process runner's choices that the shell runner does not use: exit codes, shared
+// streams, not waiting, and why a start failed.
+#include "platform/Process.h"
+
+#include "support/TemporaryFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+
+#include <chrono>
+#include <thread>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+const QString childProgram = QStringLiteral(BRENVO_CHILD_PROGRAM);
+
+platform::ProcessRequest childRequest(const QStringList& arguments)
+{
+    platform::ProcessRequest request;
+    request.program = childProgram;
+    request.arguments = arguments;
+    return request;
+}
+
+// Children of this process that have exited but were never reaped.
+int zombieChildren()
+{
+    int count = 0;
+    const QString self = QString::number(::getpid());
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QFile stat(QStringLiteral("/proc/") + entry + QStringLiteral("/stat"));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        // "pid (name) state ppid ...": the name may hold blanks, so read after its ")".
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 1 && fields[0] == "Z" && fields[1] == self.toLatin1())
+            ++count;
+    }
+    return count;
+}
+
+TEST(RunProcess, ReportsTheExitCodeWhenWaited)
+{
+    const struct {
+        QStringList arguments;
+        int exitCode;
+    } cases[] = {
+        {{}, 0},
+        {{"exit", "3"}, 3},
+        {{"out", "x", "err", "y", "exit", "250"}, 250},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.arguments.join(u' ').toStdString());
+        const platform::ProcessRun run = platform::runProcess(childRequest(testCase.arguments));
+        ASSERT_TRUE(run.status.ok()) << run.status.message.toStdString();
+        EXPECT_EQ(run.output.exitCode, testCase.exitCode);
+    }
+}
+
+TEST(RunProcess, PassesEveryArgumentUnchanged)
+{
+    const platform::ProcessRun run =
+        platform::runProcess(childRequest({"args", "a  b", "", "*", "'\"$HOME\\", "~", "マスク"}));
+    ASSERT_TRUE(run.status.ok());
+    EXPECT_EQ(run.output.standardOutput, QByteArray("[args]\n[a  b]\n[]\n[*]\n['\"$HOME\\]\n[~]\n[マスク]\n"));
+}
+
+TEST(RunProcess, NotWaitingGivesNoExitCodeAndLeavesNoZombie)
+{
+    platform::ProcessRequest request = childRequest({"out", "x", "exit", "4"});
+    request.wait = platform::WaitForExit::No;
+
+    const platform::ProcessRun run = platform::runProcess(request);
+
+    ASSERT_TRUE(run.status.ok());
+    EXPECT_EQ(run.output.standardOutput, QByteArray("x"));
+    EXPECT_FALSE(run.output.exitCode.has_value());
+    // The child may still be on its way out; a zombie that is never reaped stays for good.
+    for (int attempt = 0; attempt < 500 && zombieChildren() > 0; ++attempt)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(zombieChildren(), 0);
+}
+
+class RunProcessShared : public testsupport::TemporaryFolderTest {};
+
+TEST_F(RunProcessShared, SharedStreamGoesToTheRunningProgramsOwn)
+{
+    // Point this program's standard output at a file for the run, as a terminal would hold it.
+    const QString sharedPath = writeFile(QStringLiteral("shared"));
+    const int saved = ::dup(STDOUT_FILENO);
+    ASSERT_GE(saved, 0);
+    const int file = ::open(QFile::encodeName(sharedPath).constData(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(file, 0);
+    std::fflush(stdout);
+    ASSERT_EQ(::dup2(file, STDOUT_FILENO), STDOUT_FILENO);
+    ::close(file);
+
+    platform::ProcessRequest request = childRequest({"out", "to the shared stream", "err", "captured"});
+    request.standardOutput = platform::ChildStream::Share;
+    const platform::ProcessRun run = platform::runProcess(request);
+
+    ::dup2(saved, STDOUT_FILENO);
+    ::close(saved);
+    ASSERT_TRUE(run.status.ok());
+    EXPECT_TRUE(run.output.standardOutput.isEmpty());
+    EXPECT_EQ(run.output.standardError, QByteArray("captured"));
+    EXPECT_EQ(testsupport::readWholeFile(sharedPath), QByteArray("to the shared stream"));
+}
+
+TEST_F(RunProcessShared, StartFailureCarriesTheReason)
+{
+    const QString plainFile = writeFile(QStringLiteral("plain"), "not a program");
+    const struct {
+        const char* name;
+        QString program;
+        QString workingFolder;
+        int error;
+        QString argument = QStringLiteral("x");
+    } cases[] = {
+        {"missing program", pathOf(QStringLiteral("missing")), QString(), ENOENT},
+        {"not executable", plainFile, QString(), EACCES},
+        {"missing working folder", childProgram, pathOf(QStringLiteral("missing")), ENOENT},
+        {"working folder that is a file", childProgram, plainFile, ENOTDIR},
+        {"NUL in an argument", childProgram, QString(), EINVAL,
+         QStringLiteral("x") + QChar(u'\0') + QStringLiteral("; rm")},
+        {"NUL in the program", childProgram + QChar(u'\0'), QString(), EINVAL},
+        {"NUL in the working folder", childProgram, root() + QChar(u'\0') + QStringLiteral("/x"), EINVAL},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        platform::ProcessRequest request = childRequest({"out", testCase.argument});
+        request.program = testCase.program;
+        request.workingFolder = testCase.workingFolder;
+        const platform::ProcessRun run = platform::runProcess(request);
+        EXPECT_EQ(run.status.error, testCase.error) << run.status.message.toStdString();
+        EXPECT_TRUE(run.output.standardOutput.isEmpty());
+    }
+}
+
+}  // namespace

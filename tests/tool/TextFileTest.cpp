@@ -1,0 +1,342 @@
+// Tests of whole text files: creation, append and overwrite with their failures and log line,
+// reading, and every supported encoding both ways with the Japanese mapping pinned.
+#include "platform/Log.h"
+#include "platform/TextEncoding.h"
+#include "support/TemporaryFolder.h"
+#include "tool/Tool.h"
+
+#include <QDateTime>
+#include <QFile>
+
+#include <string>
+
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+using testsupport::readWholeFile;
+using testsupport::TemporaryFolderTest;
+
+const QString writeErrorLine = QStringLiteral("書き込みエラー発生！！！");
+constexpr quint64 utf8 = platform::utf8StringEncoding;
+
+class TextFileTest : public TemporaryFolderTest {};
+
+// A small tmpfs mounted on a folder of the test, unmounted when the object goes.
+class ScratchMount {
+public:
+    ScratchMount(const QString& folder, const char* options) : native_(QFile::encodeName(folder))
+    {
+        mounted_ = ::mount("tmpfs", native_.constData(), "tmpfs", 0, options) == 0;
+    }
+    ~ScratchMount()
+    {
+        if (mounted_)
+            ::umount2(native_.constData(), MNT_DETACH);
+    }
+    ScratchMount(const ScratchMount&) = delete;
+    ScratchMount& operator=(const ScratchMount&) = delete;
+
+    [[nodiscard]] bool mounted() const { return mounted_; }
+    [[nodiscard]] bool makeReadOnly() const
+    {
+        return ::mount("tmpfs", native_.constData(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+    }
+
+private:
+    QByteArray native_;
+    bool mounted_ = false;
+};
+
+TEST(BasicFileAttributes, ThreeEntriesWithTheTimeOfEachCall)
+{
+    const QDateTime before = QDateTime::currentDateTime();
+    const QVariantMap first = Tool::basicFileAttributes();
+    const QDateTime between = QDateTime::currentDateTime();
+    const QVariantMap second = Tool::basicFileAttributes();
+    const QDateTime after = QDateTime::currentDateTime();
+
+    EXPECT_EQ(first.keys(), (QStringList{"NSFileGroupOwnerAccountName", "NSFileModificationDate", "NSFileOwnerAccountName"}));
+    EXPECT_EQ(first.value("NSFileOwnerAccountName").toString(), QStringLiteral("owner"));
+    EXPECT_EQ(first.value("NSFileGroupOwnerAccountName").toString(), QStringLiteral("group"));
+    const QDateTime firstDate = first.value("NSFileModificationDate").toDateTime();
+    const QDateTime secondDate = second.value("NSFileModificationDate").toDateTime();
+    EXPECT_TRUE(before <= firstDate && firstDate <= between);
+    EXPECT_TRUE(between <= secondDate && secondDate <= after);
+}
+
+TEST_F(TextFileTest, CreateWritesOrReplacesTheWholeFile)
+{
+    platform::LogCapture log;
+    const QString path = pathOf("new.txt");
+    EXPECT_TRUE(Tool::createTextFileWithPath(path, QStringLiteral("first text"), utf8));
+    EXPECT_EQ(readWholeFile(path), QByteArray("first text"));
+    EXPECT_TRUE(Tool::createTextFileWithPath(path, QStringLiteral("2nd"), utf8));
+    EXPECT_EQ(readWholeFile(path), QByteArray("2nd"));
+    EXPECT_TRUE(Tool::createTextFileWithPath(path, QString(), utf8));
+    EXPECT_EQ(readWholeFile(path), QByteArray());
+
+    EXPECT_FALSE(Tool::createTextFileWithPath(pathOf("no/such/folder.txt"), QStringLiteral("x"), utf8));
+    EXPECT_FALSE(Tool::createTextFileWithPath(makeFolder(QStringLiteral("folder")), QStringLiteral("x"), utf8));
+    EXPECT_TRUE(log.messages().isEmpty());
+}
+
+TEST_F(TextFileTest, AppendAndOverwriteOnAMissingFileCreateIt)
+{
+    EXPECT_TRUE(Tool::appendTextFileWithPath(pathOf("appended.txt"), QStringLiteral("abc"), utf8));
+    EXPECT_EQ(readWholeFile(pathOf("appended.txt")), QByteArray("abc"));
+    EXPECT_TRUE(Tool::overWriteTextFileWithPath(pathOf("overwritten.txt"), QStringLiteral("def"), utf8));
+    EXPECT_EQ(readWholeFile(pathOf("overwritten.txt")), QByteArray("def"));
+    EXPECT_FALSE(Tool::appendTextFileWithPath(pathOf("missing/a.txt"), QStringLiteral("abc"), utf8));
+}
+
+TEST_F(TextFileTest, AppendAndOverwriteOfAnExistingFile)
+{
+    struct Row {
+        const char* label;
+        bool (*write)(const QString&, const QString&, quint64);
+        const char* text;
+        QByteArray expected;
+    };
+    const Row rows[] = {
+        {"append", Tool::appendTextFileWithPath, "abcd", "0123456789abcd"},
+        {"append nothing", Tool::appendTextFileWithPath, "", "0123456789"},
+        // The file holds exactly the new text, no old bytes left beyond it.
+        {"overwrite shorter", Tool::overWriteTextFileWithPath, "abcd", "abcd"},
+        {"overwrite longer", Tool::overWriteTextFileWithPath, "abcdefghijkl", "abcdefghijkl"},
+        {"overwrite with nothing", Tool::overWriteTextFileWithPath, "", ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.label);
+        const QString path = writeFile(QStringLiteral("existing.txt"), "0123456789");
+        platform::LogCapture log;
+        EXPECT_TRUE(row.write(path, QString::fromUtf8(row.text), utf8));
+        EXPECT_EQ(readWholeFile(path), row.expected);
+        EXPECT_TRUE(log.messages().isEmpty());
+    }
+}
+
+TEST_F(TextFileTest, ItemThatCannotBeOpenedForWritingGivesFalseWithoutALogLine)
+{
+    const QString folder = makeFolder(QStringLiteral("folder"));
+    platform::LogCapture log;
+    EXPECT_FALSE(Tool::appendTextFileWithPath(folder, QStringLiteral("x"), utf8));
+    EXPECT_FALSE(Tool::overWriteTextFileWithPath(folder, QStringLiteral("x"), utf8));
+    EXPECT_TRUE(log.messages().isEmpty());
+}
+
+TEST_F(TextFileTest, ReadOnlyFileSystemRefusesEveryWriteWithoutALogLine)
+{
+    const QString mountPoint = makeFolder(QStringLiteral("mounted"));
+    ScratchMount scratch(mountPoint, "size=64k");
+    if (!scratch.mounted())
+        GTEST_SKIP() << "cannot mount a tmpfs here (needs root with CAP_SYS_ADMIN)";
+    const QString path = mountPoint + QStringLiteral("/kept.txt");
+    ASSERT_TRUE(Tool::createTextFileWithPath(path, QStringLiteral("kept"), utf8));
+    ASSERT_TRUE(scratch.makeReadOnly());
+
+    platform::LogCapture log;
+    EXPECT_FALSE(Tool::appendTextFileWithPath(path, QStringLiteral("x"), utf8));
+    EXPECT_FALSE(Tool::overWriteTextFileWithPath(path, QStringLiteral("x"), utf8));
+    EXPECT_FALSE(Tool::createTextFileWithPath(path, QStringLiteral("x"), utf8));
+    EXPECT_FALSE(Tool::createTextFileWithPath(mountPoint + QStringLiteral("/new.txt"), QStringLiteral("x"), utf8));
+    EXPECT_TRUE(log.messages().isEmpty());
+    EXPECT_EQ(readWholeFile(path), QByteArray("kept"));
+}
+
+TEST_F(TextFileTest, FullDeviceFailsAppendAndOverwriteWithTheLogLine)
+{
+    if (::access("/dev/full", W_OK) != 0)
+        GTEST_SKIP() << "/dev/full is not writable here";
+    for (auto write : {Tool::appendTextFileWithPath, Tool::overWriteTextFileWithPath}) {
+        platform::LogCapture log;
+        EXPECT_FALSE(write(QStringLiteral("/dev/full"), QStringLiteral("text"), utf8));
+        EXPECT_EQ(log.messages(), QStringList{writeErrorLine});
+    }
+}
+
+TEST_F(TextFileTest, FullFileSystemFailsTheWriteAndKeepsWhatWasWritten)
+{
+    const QString mountPoint = makeFolder(QStringLiteral("mounted"));
+    ScratchMount scratch(mountPoint, "size=16k");
+    if (!scratch.mounted())
+        GTEST_SKIP() << "cannot mount a tmpfs here (needs root with CAP_SYS_ADMIN)";
+    const QString path = mountPoint + QStringLiteral("/log.txt");
+    ASSERT_TRUE(Tool::createTextFileWithPath(path, QStringLiteral("start "), utf8));
+    const QString tooMuch(64 * 1024, u'x');
+
+    platform::LogCapture log;
+    EXPECT_FALSE(Tool::appendTextFileWithPath(path, tooMuch, utf8));
+    EXPECT_EQ(log.messages(), QStringList{writeErrorLine});
+    const std::optional<QByteArray> kept = readWholeFile(path);
+    ASSERT_TRUE(kept);
+    EXPECT_TRUE(kept->startsWith("start xxx"));
+    EXPECT_LT(kept->size(), 6 + tooMuch.size());
+
+    EXPECT_FALSE(Tool::overWriteTextFileWithPath(path, tooMuch, utf8));
+    EXPECT_EQ(log.messages(), (QStringList{writeErrorLine, writeErrorLine}));
+    // Creation reports the same failure by its result alone.
+    EXPECT_FALSE(Tool::createTextFileWithPath(mountPoint + QStringLiteral("/new.txt"), tooMuch, utf8));
+    EXPECT_EQ(log.messages().size(), 2);
+}
+
+TEST_F(TextFileTest, ReadGivesNullForWhatCannotBeReadOrDecoded)
+{
+    const QString invalid = writeFile(QStringLiteral("invalid.txt"), QByteArray("ab\xc3(", 4));
+    const QString empty = writeFile(QStringLiteral("empty.txt"));
+    EXPECT_TRUE(Tool::readUTF8TextFileWithPath(invalid).isNull());
+    EXPECT_TRUE(Tool::readUTF8TextFileWithPath(pathOf("missing.txt")).isNull());
+    EXPECT_TRUE(Tool::readUTF8TextFileWithPath(makeFolder(QStringLiteral("folder"))).isNull());
+    const QString nothing = Tool::readUTF8TextFileWithPath(empty);
+    EXPECT_FALSE(nothing.isNull());
+    EXPECT_TRUE(nothing.isEmpty());
+    EXPECT_EQ(Tool::readTextFileWithPath(invalid, platform::isoLatin1StringEncoding), QStringLiteral("ab\u00c3("));
+}
+
+struct EncodingRow {
+    const char* label;
+    quint64 encoding;
+    QString text;
+    QByteArray bytes;
+};
+
+const QString japanese = QStringLiteral("日本語のテキスト");
+
+// Each text written in its encoding gives exactly these bytes, and the bytes read back give the text.
+TEST_F(TextFileTest, EveryEncodingBothWays)
+{
+    const EncodingRow rows[] = {
+        {"ASCII", platform::asciiStringEncoding, "plain ~", "plain ~"},
+        {"EUC-JP", platform::japaneseEucStringEncoding, japanese,
+         "\xc6\xfc\xcb\xdc\xb8\xec\xa4\xce\xa5\xc6\xa5\xad\xa5\xb9\xa5\xc8"},
+        {"UTF-8", utf8, japanese, japanese.toUtf8()},
+        {"ISO Latin 1", platform::isoLatin1StringEncoding, "café", "caf\xe9"},
+        {"Shift_JIS", platform::shiftJisStringEncoding, japanese,
+         "\x93\xfa\x96\x7b\x8c\xea\x82\xcc\x83\x65\x83\x4c\x83\x58\x83\x67"},
+        {"ISO Latin 2", platform::isoLatin2StringEncoding, "łódź", "\xb3\xf3\x64\xbc"},
+        {"UTF-16 with mark", platform::utf16StringEncoding, "aあ", QByteArray("\xff\xfe" "a\x00\x42\x30", 6)},
+        {"CP1251", platform::windowsCP1251StringEncoding, "Жук", "\xc6\xf3\xea"},
+        {"CP1252", platform::windowsCP1252StringEncoding, "€ß", "\x80\xdf"},
+        {"CP1253", platform::windowsCP1253StringEncoding, "Ωμ", "\xd9\xec"},
+        {"CP1254", platform::windowsCP1254StringEncoding, "ğş", "\xf0\xfe"},
+        {"CP1250", platform::windowsCP1250StringEncoding, "řž", "\xf8\x9e"},
+        {"ISO-2022-JP", platform::iso2022JpStringEncoding, "a日本b",
+         "a\x1b\x24\x42\x46\x7c\x4b\x5c\x1b\x28\x42" "b"},
+        {"ISO-2022-JP ends in ASCII", platform::iso2022JpStringEncoding, "日", "\x1b\x24\x42\x46\x7c\x1b\x28\x42"},
+        {"Mac Roman", platform::macOSRomanStringEncoding, "é†", "\x8e\xa0"},
+        {"UTF-16BE", platform::utf16BigEndianStringEncoding, "a😀", QByteArray("\x00" "a\xd8\x3d\xde\x00", 6)},
+        {"UTF-16LE", platform::utf16LittleEndianStringEncoding, "a😀", QByteArray("a\x00\x3d\xd8\x00\xde", 6)},
+        {"UTF-32 with mark", platform::utf32StringEncoding, "a", QByteArray("\xff\xfe\x00\x00" "a\x00\x00\x00", 8)},
+        {"UTF-32BE", platform::utf32BigEndianStringEncoding, "😀", QByteArray("\x00\x01\xf6\x00", 4)},
+        {"UTF-32LE", platform::utf32LittleEndianStringEncoding, "😀", QByteArray("\x00\xf6\x01\x00", 4)},
+    };
+    const QString path = pathOf("encoded.txt");
+    for (const EncodingRow& row : rows) {
+        SCOPED_TRACE(row.label);
+        ASSERT_TRUE(Tool::createTextFileWithPath(path, row.text, row.encoding));
+        EXPECT_EQ(readWholeFile(path), row.bytes);
+        EXPECT_EQ(Tool::readTextFileWithPath(path, row.encoding), row.text);
+    }
+}
+
+// The bytes on which Japanese converters disagree, read with the project's mapping.
+TEST_F(TextFileTest, JapaneseMappingIsPinned)
+{
+    const EncodingRow rows[] = {
+        {"Shift_JIS wave dash cell", platform::shiftJisStringEncoding, QStringLiteral("\uFF5E"), "\x81\x60"},
+        {"Shift_JIS minus cell", platform::shiftJisStringEncoding, QStringLiteral("\uFF0D"), "\x81\x7c"},
+        {"Shift_JIS NEC circled one", platform::shiftJisStringEncoding, QStringLiteral("\u2460"), "\x87\x40"},
+        {"Shift_JIS yen cell is a backslash", platform::shiftJisStringEncoding, "\\", "\x5c"},
+        {"EUC-JP wave dash cell", platform::japaneseEucStringEncoding, QStringLiteral("\uFF5E"), "\xa1\xc1"},
+        {"EUC-JP minus cell", platform::japaneseEucStringEncoding, QStringLiteral("\uFF0D"), "\xa1\xdd"},
+        {"EUC-JP NEC circled one", platform::japaneseEucStringEncoding, QStringLiteral("\u2460"), "\xad\xa1"},
+        {"ISO-2022-JP wave dash cell", platform::iso2022JpStringEncoding, QStringLiteral("\u301C"),
+         "\x1b\x24\x42\x21\x41\x1b\x28\x42"},
+        {"ISO-2022-JP minus cell", platform::iso2022JpStringEncoding, QStringLiteral("\u2212"), "\x1b\x24\x42\x21\x5d\x1b\x28\x42"},
+    };
+    const QString path = pathOf("pinned.txt");
+    for (const EncodingRow& row : rows) {
+        SCOPED_TRACE(row.label);
+        writeFile(QStringLiteral("pinned.txt"), row.bytes);
+        EXPECT_EQ(Tool::readTextFileWithPath(path, row.encoding), row.text);
+    }
+}
+
+// Writing takes either form of the disputed characters, so no Japanese text loses them.
+TEST_F(TextFileTest, BothFormsOfTheDisputedCharactersAreWritten)
+{
+    const EncodingRow rows[] = {
+        {"Shift_JIS", platform::shiftJisStringEncoding, QStringLiteral("\u301C\uFF5E\u2212\uFF0D"), "\x81\x60\x81\x60\x81\x7c\x81\x7c"},
+        {"EUC-JP", platform::japaneseEucStringEncoding, QStringLiteral("\u301C\uFF5E\u2212\uFF0D"), "\xa1\xc1\xa1\xc1\xa1\xdd\xa1\xdd"},
+        {"ISO-2022-JP", platform::iso2022JpStringEncoding, QStringLiteral("\u301C\uFF5E\uFF0D\u2225\uFFE0\uFFE1\uFFE2"),
+         "\x1b\x24\x42\x21\x41\x21\x41\x21\x5d\x21\x42\x21\x71\x21\x72\x22\x4c\x1b\x28\x42"},
+    };
+    const QString path = pathOf("forms.txt");
+    for (const EncodingRow& row : rows) {
+        SCOPED_TRACE(row.label);
+        ASSERT_TRUE(Tool::createTextFileWithPath(path, row.text, row.encoding));
+        EXPECT_EQ(readWholeFile(path), row.bytes);
+    }
+}
+
+TEST_F(TextFileTest, UnencodableCharactersBecomeQuestionMarks)
+{
+    const EncodingRow rows[] = {
+        {"ASCII", platform::asciiStringEncoding, "a€漢b", "a??b"},
+        {"ISO Latin 1", platform::isoLatin1StringEncoding, "é漢", "\xe9?"},
+        {"Shift_JIS, a pair is one character", platform::shiftJisStringEncoding, "あ😀", "\x82\xa0?"},
+        {"ISO-2022-JP leaves the JIS state for it", platform::iso2022JpStringEncoding, "日€本",
+         "\x1b\x24\x42\x46\x7c\x1b\x28\x42?\x1b\x24\x42\x4b\x5c\x1b\x28\x42"},
+        {"UTF-8, an unpaired surrogate", utf8, QString::fromUtf16(u"a\xD800" "b"), "a?b"},
+    };
+    const QString path = pathOf("lossy.txt");
+    for (const EncodingRow& row : rows) {
+        SCOPED_TRACE(row.label);
+        ASSERT_TRUE(Tool::createTextFileWithPath(path, row.text, row.encoding));
+        EXPECT_EQ(readWholeFile(path), row.bytes);
+    }
+}
+
+TEST_F(TextFileTest, BytesInvalidInTheEncodingReadAsNull)
+{
+    struct Row {
+        const char* label;
+        quint64 encoding;
+        QByteArray bytes;
+    };
+    const Row rows[] = {
+        {"ASCII high byte", platform::asciiStringEncoding, "a\x80"},
+        {"Shift_JIS cut short", platform::shiftJisStringEncoding, "\x82\xa0\x82"},
+        {"Shift_JIS bad trail byte", platform::shiftJisStringEncoding, "\x82\x20"},
+        {"EUC-JP lone lead byte", platform::japaneseEucStringEncoding, "\xa4"},
+        {"ISO-2022-JP eight-bit byte", platform::iso2022JpStringEncoding, "a\xa4\xa2"},
+        {"CP1252 unassigned", platform::windowsCP1252StringEncoding, "\x81"},
+        {"UTF-16BE odd length", platform::utf16BigEndianStringEncoding, QByteArray("\x00" "a\x00", 3)},
+        {"UTF-16LE unpaired surrogate", platform::utf16LittleEndianStringEncoding, QByteArray("\x00\xd8" "a\x00", 4)},
+        {"UTF-32BE beyond Unicode", platform::utf32BigEndianStringEncoding, QByteArray("\x00\x11\x00\x00", 4)},
+    };
+    const QString path = pathOf("invalid.txt");
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.label);
+        writeFile(QStringLiteral("invalid.txt"), row.bytes);
+        EXPECT_TRUE(Tool::readTextFileWithPath(path, row.encoding).isNull());
+    }
+}
+
+TEST_F(TextFileTest, UnsupportedEncodingNumberWritesNothingAndReadsNull)
+{
+    const QString existing = writeFile(QStringLiteral("existing.txt"), "0123");
+    for (quint64 encoding : {quint64{0}, quint64{2}, quint64{7}, quint64{999}}) {
+        SCOPED_TRACE(encoding);
+        EXPECT_FALSE(Tool::createTextFileWithPath(pathOf("new.txt"), QStringLiteral("x"), encoding));
+        EXPECT_FALSE(Tool::appendTextFileWithPath(pathOf("new.txt"), QStringLiteral("x"), encoding));
+        EXPECT_FALSE(Tool::overWriteTextFileWithPath(existing, QStringLiteral("x"), encoding));
+        EXPECT_TRUE(Tool::readTextFileWithPath(existing, encoding).isNull());
+    }
+    EXPECT_FALSE(QFile::exists(pathOf("new.txt")));
+    EXPECT_EQ(readWholeFile(existing), QByteArray("0123"));
+}
+
+}  // namespace

@@ -1,0 +1,87 @@
+// Whole text files: creation, append, overwrite and reading, over the platform's file handles
+// and encodings.
+#include "tool/Tool+TextFile.h"
+
+#include "platform/FileHandle.h"
+#include "platform/FileSystem.h"
+#include "platform/Log.h"
+#include "platform/TextEncoding.h"
+#include "text/BrenvoPath.h"
+
+#include <optional>
+
+namespace Tool {
+namespace {
+
+enum class WritePlace { AtEnd, FromStart };
+
+bool writeIntoExistingFile(const QString& path, const QString& text, quint64 encoding, WritePlace place)
+{
+    std::optional<platform::FileHandle> handle = platform::FileHandle::openForWriting(path);
+    if (!handle)
+        return false;
+    const std::optional<QByteArray> bytes = platform::encodeText(text, encoding);
+    if (!bytes)
+        return false;
+
+    platform::Status written = place == WritePlace::AtEnd ? handle->seekToEnd() : platform::Status::success();
+    if (written)
+        written = handle->writeAll(*bytes);
+    if (written && place == WritePlace::FromStart)
+        written = handle->truncateAtOffset();
+    // A failed close can be the write itself failing late (a full disk noticed on flush).
+    const platform::Status closed = handle->close();
+    if (!written || !closed) {
+        platform::log(QStringLiteral("書き込みエラー発生！！！"));
+        return false;
+    }
+    return true;
+}
+
+bool writeTextFile(const QString& path, const QString& text, quint64 encoding, WritePlace place)
+{
+    if (platform::itemKind(path) == platform::ItemKind::Missing)
+        return createTextFileWithPath(path, text, encoding);
+    return writeIntoExistingFile(path, text, encoding, place);
+}
+
+}  // namespace
+
+QVariantMap basicFileAttributes()
+{
+    return BrenvoPath::newItemAttributes();
+}
+
+bool createTextFileWithPath(const QString& path, const QString& text, quint64 encoding)
+{
+    const std::optional<QByteArray> bytes = platform::encodeText(text, encoding);
+    if (!bytes)
+        return false;
+    [[maybe_unused]] const QVariantMap attributes = basicFileAttributes();
+    return platform::writeNewFile(path, *bytes).ok();
+}
+
+bool appendTextFileWithPath(const QString& path, const QString& text, quint64 encoding)
+{
+    return writeTextFile(path, text, encoding, WritePlace::AtEnd);
+}
+
+bool overWriteTextFileWithPath(const QString& path, const QString& text, quint64 encoding)
+{
+    return writeTextFile(path, text, encoding, WritePlace::FromStart);
+}
+
+QString readTextFileWithPath(const QString& path, quint64 encoding)
+{
+    const std::optional<QByteArray> bytes = platform::readWholeFile(path);
+    if (!bytes)
+        return {};
+    return platform::decodeText(*bytes, encoding);
+}
+
+QString readUTF8TextFileWithPath(const QString& path)
+{
+    return readTextFileWithPath(path, platform::utf8StringEncoding);
+}
+
+}  // namespace Tool
