@@ -1,6 +1,8 @@
 // Loading the main window with its delegate, and the application's main routine.
 #include "Launch.h"
 
+#include "platform/WindowSystem.h"
+
 #include <QApplication>
 #include <QPushButton>
 
@@ -23,6 +25,8 @@ int applicationMain(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("ql-mask-preset"));
     QApplication::setApplicationVersion(QStringLiteral(BRENVO_APP_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("ql-mask-preset"));
+    // Every text the utility shows is Japanese, Qt's own dialog texts included.
+    platform::loadToolkitTranslation(QStringLiteral("ja"));
 
     LoadedMainWindow loaded = loadMainWindow();
     loaded.window->show();

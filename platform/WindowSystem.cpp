@@ -1,10 +1,17 @@
 // The window-system services over Qt Widgets.
 #include "platform/WindowSystem.h"
 
+#include "platform/Paths.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QGuiApplication>
+#include <QLabel>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
@@ -46,6 +53,17 @@ void setButtonEnabled(QAbstractButton* button, bool enabled)
         button->setEnabled(enabled);
 }
 
+bool loadToolkitTranslation(const QString& language)
+{
+    auto* translator = new QTranslator(QCoreApplication::instance());
+    if (!translator->load(QLocale(language), QStringLiteral("qtbase"), QStringLiteral("_"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete translator;
+        return false;
+    }
+    return QCoreApplication::installTranslator(translator);
+}
+
 void beep()
 {
     for (BeepCounter* counter : beepCounters())
@@ -78,6 +96,16 @@ void chooseFolder(const FolderChooserSettings& settings,
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setLabelText(QFileDialog::Accept, settings.prompt);
     dialog->setWindowTitle(settings.message);
+    dialog->setDirectory(homeFolder());
+    // The title alone is easy to miss (and absent without a window manager), so the message also
+    // stands in the dialog itself, below everything else.
+    if (auto* grid = qobject_cast<QGridLayout*>(dialog->layout())) {
+        auto* message = new QLabel(settings.message, dialog);
+        message->setObjectName(QStringLiteral("folderChooserMessage"));
+        message->setTextFormat(Qt::PlainText);
+        message->setWordWrap(true);
+        grid->addWidget(message, grid->rowCount(), 0, 1, -1);
+    }
     QObject::connect(dialog, &QDialog::finished, dialog,
                      [dialog, handler = std::move(completionHandler)](int result) {
                          // In folder mode selectedFiles() holds the highlighted folder when there
@@ -100,7 +128,7 @@ AlertBox::AlertBox(const QString& message, const QString& informativeText, const
                    const QString& alternateCaption)
     : box_(std::make_unique<QMessageBox>())
 {
-    box_->setIcon(QMessageBox::Warning);
+    box_->setIcon(QMessageBox::Information);
     // Plain text throughout: nothing the caller passes is read as markup.
     box_->setTextFormat(Qt::PlainText);
     box_->setText(message);

@@ -22,6 +22,11 @@ void setWindowTitle(QWidget* window, const QString& title);
 // A disabled button no longer sends its action.
 void setButtonEnabled(QAbstractButton* button, bool enabled);
 
+// Makes Qt's own texts (the file dialog's labels, standard buttons, context menus) speak the
+// given language, e.g. "ja", from the translations Qt ships. False when they are not installed;
+// Qt then keeps its English texts.
+bool loadToolkitTranslation(const QString& language);
+
 // Sounds the system beep once.
 void beep();
 
@@ -49,11 +54,12 @@ struct FolderChooserSettings {
     QString message;  // the line that tells the user what to choose
 };
 
-// Shows a chooser for one folder as a free-standing window and returns at once. The handler runs
-// once, on the main thread, with kChooserConfirmed and the folder the user confirmed (the one
-// highlighted when the confirming button was pressed, otherwise the one shown), or with
-// kChooserCancelled and a null text. The chooser's window is the QFileDialog named
-// "folderChooser"; it deletes itself after the handler has run.
+// Shows a chooser for one folder as a free-standing window, opened at the home folder, with the
+// message in its title and in a label inside it ("folderChooserMessage"), and returns at once.
+// The handler runs once, on the main thread, with kChooserConfirmed and the folder the user
+// confirmed (the one highlighted when the confirming button was pressed, otherwise the one
+// shown), or with kChooserCancelled and a null text. The chooser's window is the QFileDialog
+// named "folderChooser"; it deletes itself after the handler has run.
 void chooseFolder(const FolderChooserSettings& settings,
                   std::function<void(int resultCode, const QString& folder)> completionHandler);
 

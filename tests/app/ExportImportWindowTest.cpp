@@ -6,8 +6,10 @@
 #include "support/ModalDriver.h"
 
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLabel>
 #include <QPushButton>
 #include <QTest>
 
@@ -44,6 +46,9 @@ protected:
         EXPECT_EQ(chooser->fileMode(), QFileDialog::Directory);
         EXPECT_EQ(chooser->parentWidget(), nullptr);
         EXPECT_EQ(chooser->windowTitle(), message);
+        const auto* shownMessage = chooser->findChild<QLabel*>(QStringLiteral("folderChooserMessage"));
+        EXPECT_TRUE(shownMessage && shownMessage->isVisible() && shownMessage->text() == message);
+        EXPECT_EQ(QDir(chooser->directory()).canonicalPath(), QDir(QDir::homePath()).canonicalPath());
         EXPECT_EQ(chooser->labelText(QFileDialog::Accept), kPrompt);
         return chooser;
     }
