@@ -3,6 +3,7 @@
 
 #include "KeptEntries.h"
 
+#include "platform/FileSystem.h"
 #include "platform/Paths.h"
 #include "platform/ShellQuoting.h"
 #include "text/BrenvoPath.h"
@@ -31,7 +32,11 @@ QString firstFreeExportFolder(const QString& destination)
 {
     const QString basePath = platform::joinPath(destination, kExportFolderName);
     QString candidate = basePath;
-    for (int counter = 2; BrenvoPath::isFolderOrFilePath(candidate); ++counter)
+    // A dangling link follows to nothing, yet its name cannot be made into a folder either.
+    const auto taken = [](const QString& path) {
+        return BrenvoPath::isFolderOrFilePath(path) || platform::itemKindNoFollow(path) != platform::ItemKind::Missing;
+    };
+    for (int counter = 2; taken(candidate); ++counter)
         candidate = QStringLiteral("%1-%2").arg(basePath).arg(counter);
     return candidate;
 }

@@ -28,8 +28,8 @@ extern const QString kMattesFolderName;
 extern const QString kPresetsFolderName;
 
 // The first of "QLMaskPresetData", "QLMaskPresetData-2", "QLMaskPresetData-3", ... in destination
-// that names no item at all (a file, a folder, a link to either). The number always goes onto the
-// base name: with "-2" free and "-3" taken, "-2" is the answer.
+// that names no item at all (a file, a folder, a link, even one that leads nowhere). The number
+// always goes onto the base name: with "-2" free and "-3" taken, "-2" is the answer.
 [[nodiscard]] QString firstFreeExportFolder(const QString& destination);
 
 // cp -r -f of the host folder into the export folder, so it arrives there under its own name with

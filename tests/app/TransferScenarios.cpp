@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
 
 namespace transfertest {
@@ -105,6 +106,20 @@ std::vector<Scenario> makeScenarios()
                         expectExportOf(test, QStringLiteral("dest/QLMaskPresetData-2"));
                         EXPECT_EQ(testsupport::readWholeFile(test.pathOf(QStringLiteral("dest/QLMaskPresetData"))),
                                   QByteArray("plain"));
+                    }});
+
+    list.push_back({.name = "ExportCountsADanglingLinkAsTaken",
+                    .action = Action::Export,
+                    .arrange = [](TransferTest& test) {
+                        test.makeFolder(QStringLiteral("dest"));
+                        test.makeLink(QStringLiteral("dest/QLMaskPresetData"), test.pathOf(QStringLiteral("nowhere")));
+                    },
+                    .chosen = QStringLiteral("dest"),
+                    .told = {exported(QStringLiteral("QLMaskPresetData-2"))},
+                    .verify = [](TransferTest& test) {
+                        expectExportOf(test, QStringLiteral("dest/QLMaskPresetData-2"));
+                        EXPECT_TRUE(QFileInfo(test.pathOf(QStringLiteral("dest/QLMaskPresetData"))).isSymLink());
+                        EXPECT_FALSE(QFileInfo::exists(test.pathOf(QStringLiteral("nowhere"))));
                     }});
 
     list.push_back({.name = "ExportIntoAnUnwritableFolder",

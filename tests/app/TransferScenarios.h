@@ -30,6 +30,7 @@ class TransferTest : public testsupport::TemporaryFolderTest {
 public:
     // The scenarios lay out their files with these.
     using TemporaryFolderTest::makeFolder;
+    using TemporaryFolderTest::makeLink;
     using TemporaryFolderTest::pathOf;
     using TemporaryFolderTest::root;
     using TemporaryFolderTest::writeFile;
