@@ -43,7 +43,7 @@ QString firstFreeExportFolder(const QString& destination)
 
 QString exportCopyCommandLine(const QString& hostFolder, const QString& exportFolder)
 {
-    return QStringLiteral("cp -r -f %1 %2")
+    return QStringLiteral("cp -r -f -H %1 %2")
         .arg(platform::quoteForShell(hostFolder), platform::quoteForShell(exportFolder + u'/'));
 }
 

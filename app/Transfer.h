@@ -33,7 +33,9 @@ extern const QString kPresetsFolderName;
 [[nodiscard]] QString firstFreeExportFolder(const QString& destination);
 
 // cp -r -f of the host folder into the export folder, so it arrives there under its own name with
-// everything in it, hidden entries included. Both paths are quoted for the shell.
+// everything in it, hidden entries included. Both paths are quoted for the shell. -H follows a
+// host folder that is a link to a folder (start-up accepts one), so the export holds its content
+// rather than a link back into the bottle; links inside the folder are copied as links.
 [[nodiscard]] QString exportCopyCommandLine(const QString& hostFolder, const QString& exportFolder);
 
 // cp -r -f of every entry of the source folder that the shell's "*" matches (names that do not

@@ -122,6 +122,25 @@ std::vector<Scenario> makeScenarios()
                         EXPECT_FALSE(QFileInfo::exists(test.pathOf(QStringLiteral("nowhere"))));
                     }});
 
+    list.push_back({.name = "ExportCopiesTheContentOfLinkedHostFolders",
+                    .action = Action::Export,
+                    .arrange = [](TransferTest& test) {
+                        // The host folders live elsewhere and the bottle holds links to them.
+                        for (const QString& host : {test.hostMattes(), test.hostPresets()}) {
+                            const QString real = test.pathOf(QStringLiteral("elsewhere/") + QFileInfo(host).fileName());
+                            test.makeFolder(QStringLiteral("elsewhere"));
+                            ASSERT_TRUE(QDir().rename(host, real));
+                            ASSERT_TRUE(QFile::link(real, host));
+                        }
+                        test.makeFolder(QStringLiteral("dest"));
+                    },
+                    .chosen = QStringLiteral("dest"),
+                    .told = {exported(QStringLiteral("QLMaskPresetData"))},
+                    .verify = [](TransferTest& test) {
+                        // Real folders with everything in them, not links back into the bottle.
+                        EXPECT_EQ(snapshot(test.pathOf(QStringLiteral("dest/QLMaskPresetData"))), standardHostTree());
+                    }});
+
     list.push_back({.name = "ExportIntoAnUnwritableFolder",
                     .action = Action::Export,
                     .arrange = [](TransferTest& test) {
