@@ -37,7 +37,7 @@ QString firstFreeExportFolder(const QString& destination)
         return BrenvoPath::isFolderOrFilePath(path) || platform::itemKindNoFollow(path) != platform::ItemKind::Missing;
     };
     for (int counter = 2; taken(candidate); ++counter)
-        candidate = QStringLiteral("%1-%2").arg(basePath).arg(counter);
+        candidate = basePath + u'-' + QString::number(counter);  // no arg(): the path may hold "%1"
     return candidate;
 }
 

@@ -97,6 +97,18 @@ std::vector<Scenario> makeScenarios()
                         EXPECT_EQ(snapshot(test.pathOf(QStringLiteral("dest/QLMaskPresetData-3"))), Tree());
                     }});
 
+    list.push_back({.name = "ExportNumbersTheNameInAFolderWithPercentSigns",
+                    .action = Action::Export,
+                    .arrange = [](TransferTest& test) { test.makeFolder(QStringLiteral("dest %1 %2/QLMaskPresetData")); },
+                    .chosen = QStringLiteral("dest %1 %2"),
+                    .told = {exported(QStringLiteral("QLMaskPresetData-2"))},
+                    .verify = [](TransferTest& test) {
+                        expectExportOf(test, QStringLiteral("dest %1 %2/QLMaskPresetData-2"));
+                        // Nothing was made beside the chosen folder.
+                        EXPECT_EQ(QDir(test.root()).entryList(QDir::Dirs | QDir::NoDotAndDotDot),
+                                  (QStringList{QStringLiteral("dest %1 %2"), QStringLiteral("home")}));
+                    }});
+
     list.push_back({.name = "ExportCountsAPlainFileAsTaken",
                     .action = Action::Export,
                     .arrange = [](TransferTest& test) { test.writeFile(QStringLiteral("dest/QLMaskPresetData"), "plain"); },
