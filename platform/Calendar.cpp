@@ -1,35 +1,15 @@
 // Local-time formatting with strftime in the C locale.
 #include "platform/Calendar.h"
 
+#include "platform/CLocale.h"
 #include "platform/TextDecoding.h"
 
 #include <ctime>
 #include <vector>
 
-#include <locale.h>
 #include <time.h>
 
 namespace platform {
-namespace {
-
-class CLocale {
-public:
-    CLocale() : locale_(newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr))) {}
-    ~CLocale()
-    {
-        if (locale_ != static_cast<locale_t>(nullptr))
-            freelocale(locale_);
-    }
-    CLocale(const CLocale&) = delete;
-    CLocale& operator=(const CLocale&) = delete;
-
-    [[nodiscard]] locale_t get() const { return locale_; }
-
-private:
-    locale_t locale_;
-};
-
-}  // namespace
 
 qint64 currentEpochSeconds()
 {
