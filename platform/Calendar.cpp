@@ -1,33 +1,40 @@
 // Local-time formatting with strftime in the C locale.
 #include "platform/Calendar.h"
 
+#include "platform/CLocale.h"
 #include "platform/TextDecoding.h"
 
+#include <QList>
+#include <QStringView>
+
 #include <ctime>
+#include <optional>
 #include <vector>
 
-#include <locale.h>
 #include <time.h>
 
 namespace platform {
+
 namespace {
 
-class CLocale {
-public:
-    CLocale() : locale_(newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr))) {}
-    ~CLocale()
-    {
-        if (locale_ != static_cast<locale_t>(nullptr))
-            freelocale(locale_);
+// pattern, which holds no NUL, as strftime expands it for the moment; nullopt when the expansion
+// would pass the largest buffer tried.
+std::optional<QString> expandPattern(const QByteArray& pattern, const std::tm& local, locale_t cLocale)
+{
+    // strftime returns 0 both for an empty expansion and for a buffer that is too small; one
+    // trailing byte of the pattern's own keeps the two apart.
+    const QByteArray terminated = pattern + ' ';
+    constexpr size_t largestBuffer = size_t{1} << 24;
+    std::vector<char> buffer(static_cast<size_t>(terminated.size()) * 4 + 64);
+    for (;;) {
+        const size_t written = strftime_l(buffer.data(), buffer.size(), terminated.constData(), &local, cLocale);
+        if (written > 0)
+            return decodeUtf8(QByteArray(buffer.data(), static_cast<qsizetype>(written - 1)));
+        if (buffer.size() >= largestBuffer)
+            return std::nullopt;
+        buffer.resize(buffer.size() * 2);
     }
-    CLocale(const CLocale&) = delete;
-    CLocale& operator=(const CLocale&) = delete;
-
-    [[nodiscard]] locale_t get() const { return locale_; }
-
-private:
-    locale_t locale_;
-};
+}
 
 }  // namespace
 
@@ -48,19 +55,19 @@ QString formatLocalTime(const QString& format, qint64 epochSeconds)
     if (cLocale.get() == static_cast<locale_t>(nullptr))
         return {};
 
-    // strftime returns 0 both for an empty expansion and for a buffer that is too small; one
-    // trailing byte of the pattern's own keeps the two apart.
-    const QByteArray pattern = format.toUtf8() + ' ';
-    constexpr size_t largestBuffer = size_t{1} << 24;
-    std::vector<char> buffer(static_cast<size_t>(pattern.size()) * 4 + 64);
-    for (;;) {
-        const size_t written = strftime_l(buffer.data(), buffer.size(), pattern.constData(), &local, cLocale.get());
-        if (written > 0)
-            return decodeUtf8(QByteArray(buffer.data(), static_cast<qsizetype>(written - 1)));
-        if (buffer.size() >= largestBuffer)
+    // strftime would end the pattern at a NUL and drop the rest, so the pieces between NULs are
+    // expanded one by one and each NUL is copied like any other character.
+    QString text = emptyText();
+    const QList<QStringView> pieces = QStringView(format).split(u'\0');
+    for (qsizetype index = 0; index < pieces.size(); ++index) {
+        if (index > 0)
+            text.append(QChar(u'\0'));
+        const std::optional<QString> piece = expandPattern(pieces[index].toUtf8(), local, cLocale.get());
+        if (!piece)
             return {};
-        buffer.resize(buffer.size() * 2);
+        text.append(*piece);
     }
+    return text;
 }
 
 }  // namespace platform

@@ -1,28 +1,27 @@
 // The ungrouped Tool operations: byte counts and integers as display text.
 #include "tool/Tool.h"
 
+#include "platform/CLocale.h"
 #include "platform/TextDecoding.h"
 
 #include <cmath>
-#include <cstdio>
 #include <limits>
 
 namespace Tool {
 namespace {
 
 // value with the given number of decimals, then a blank and the unit. The C library does the
-// rounding, so ties go to the even digit of the exact binary value, as any printf would write it.
+// rounding, so ties go to the even digit of the exact binary value, as any printf would write it;
+// its C locale keeps the decimal point a "." under a user's locale that writes a comma.
 QString formatWithUnit(double value, int decimals, const char* unit)
 {
     // glibc writes "-nan" for a not-a-number whose sign bit is set.
     if (std::isnan(value))
         value = std::numeric_limits<double>::quiet_NaN();
-    const int length = std::snprintf(nullptr, 0, "%.*f", decimals, value);
-    if (length < 0)
+    const QString digits = platform::formatFixedPoint(value, decimals);
+    if (digits.isNull())
         return platform::emptyText();
-    QByteArray digits(length, '\0');
-    std::snprintf(digits.data(), static_cast<size_t>(length) + 1, "%.*f", decimals, value);
-    return QString::fromLatin1(digits) + u' ' + QLatin1String(unit);
+    return digits + u' ' + QLatin1String(unit);
 }
 
 }  // namespace

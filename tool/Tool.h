@@ -16,7 +16,8 @@ namespace Tool {
 // "%.1f MB", below 1000000000 "%.0f MB", otherwise "%.2f GB". The thresholds test the unrounded
 // count, and only the formatting rounds, to nearest with ties to even on the exact double: 99999
 // gives "100.0 KB", 2.5 gives "2 byte". Not-a-number and infinity fall to the last row ("nan GB",
-// "inf GB"); a negative count is written in bytes ("-5 byte", "-inf byte").
+// "inf GB"); a negative count is written in bytes ("-5 byte", "-inf byte"). The decimal point is
+// "." whatever the process's locale.
 [[nodiscard]] QString autoDataByteStringWithByte(double byteCount);
 
 // The value in decimal as "%d" writes it: "-42", "-2147483648".

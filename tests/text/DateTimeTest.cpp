@@ -39,6 +39,7 @@ TEST(FormatLocalTime, WritesTheMomentInTheZoneOfTz)
         {"JST-9", u"%a %b \u65E5\u4ED8 %%"_qs, u"Fri Apr \u65E5\u4ED8 %"_qs},
         {"JST-9", u""_qs, u""_qs},
         {"JST-9", QString(), u""_qs},
+        {"JST-9", u"%Y\0%m\0"_qs, u"2013"_qs + QChar(u'\0') + u"04"_qs + QChar(u'\0')},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.timeZone) + " " + c.format.toStdString());
