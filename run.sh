@@ -22,6 +22,8 @@ packages=(
 # chattr, with which the transfer tests make a folder unwritable for root; python3 for the
 # transfer benchmark.
 packages+=(e2fsprogs python3)
+# locales, from whose sources the number tests build a locale that writes a decimal comma.
+packages+=(locales)
 
 usage() {
   sed -n '2,9p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'
