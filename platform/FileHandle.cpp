@@ -27,7 +27,7 @@ int openRetrying(const QString& path, int flags)
 
 std::optional<FileHandle> FileHandle::openForWriting(const QString& path)
 {
-    if (path.isEmpty())
+    if (!isUsablePath(path))
         return std::nullopt;
     const int descriptor = openRetrying(path, O_WRONLY);
     if (descriptor < 0)
@@ -111,8 +111,8 @@ Status FileHandle::close()
 
 Status writeNewFile(const QString& path, const QByteArray& bytes)
 {
-    if (path.isEmpty())
-        return Status::failure(ENOENT, QStringLiteral("writeNewFile: empty path"));
+    if (!isUsablePath(path))
+        return Status::failure(ENOENT, QStringLiteral("writeNewFile: empty path, or a NUL in it"));
     const int descriptor = openRetrying(path, O_WRONLY | O_CREAT | O_TRUNC);
     if (descriptor < 0)
         return errnoStatus("open", path);
@@ -124,7 +124,7 @@ Status writeNewFile(const QString& path, const QByteArray& bytes)
 
 std::optional<QByteArray> readWholeFile(const QString& path)
 {
-    if (path.isEmpty())
+    if (!isUsablePath(path))
         return std::nullopt;
     const int descriptor = openRetrying(path, O_RDONLY);
     if (descriptor < 0)

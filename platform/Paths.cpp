@@ -90,6 +90,11 @@ QString lastPathComponent(const QString& path)
     return slash < 0 ? trimmed : trimmed.mid(slash + 1);
 }
 
+bool isUsablePath(const QString& path)
+{
+    return !path.isEmpty() && !path.contains(QChar(u'\0'));
+}
+
 QByteArray toNativePath(const QString& path)
 {
     return QFile::encodeName(path);

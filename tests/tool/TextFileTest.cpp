@@ -182,6 +182,20 @@ TEST_F(TextFileTest, FullFileSystemFailsTheWriteAndKeepsWhatWasWritten)
     EXPECT_EQ(log.messages().size(), 2);
 }
 
+// A system call stops at U+0000: such a path would otherwise write or read the file before it.
+TEST_F(TextFileTest, PathHoldingANulIsRefused)
+{
+    const QString kept = writeFile(QStringLiteral("kept.txt"), "kept");
+    const QString path = kept + QChar(u'\0') + QStringLiteral(".bak");
+    platform::LogCapture log;
+    EXPECT_FALSE(Tool::createTextFileWithPath(path, QStringLiteral("lost"), utf8));
+    EXPECT_FALSE(Tool::appendTextFileWithPath(path, QStringLiteral("lost"), utf8));
+    EXPECT_FALSE(Tool::overWriteTextFileWithPath(path, QStringLiteral("lost"), utf8));
+    EXPECT_TRUE(Tool::readUTF8TextFileWithPath(path).isNull());
+    EXPECT_EQ(readWholeFile(kept), QByteArray("kept"));
+    EXPECT_TRUE(log.messages().isEmpty());
+}
+
 TEST_F(TextFileTest, ReadGivesNullForWhatCannotBeReadOrDecoded)
 {
     const QString invalid = writeFile(QStringLiteral("invalid.txt"), QByteArray("ab\xc3(", 4));
