@@ -62,6 +62,14 @@ Status FileHandle::seekToEnd()
     return Status::success();
 }
 
+quint64 FileHandle::size() const
+{
+    struct stat info{};
+    if (::fstat(descriptor_, &info) != 0 || !S_ISREG(info.st_mode))
+        return 0;
+    return static_cast<quint64>(info.st_size);
+}
+
 Status FileHandle::writeAll(const QByteArray& bytes)
 {
     const char* next = bytes.constData();

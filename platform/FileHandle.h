@@ -26,6 +26,9 @@ public:
 
     [[nodiscard]] Status seekToEnd();
 
+    // The length of the open file in bytes; 0 for what has none (a device, a pipe) or cannot say.
+    [[nodiscard]] quint64 size() const;
+
     // Writes every byte at the current offset, going on after short writes; a failure leaves the
     // bytes written before it in place.
     [[nodiscard]] Status writeAll(const QByteArray& bytes);

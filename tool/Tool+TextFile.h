@@ -27,7 +27,9 @@ bool createTextFileWithPath(const QString& path, const QString& text, quint64 en
 // is at the path. False without a log line when the item there cannot be opened for writing (a
 // folder, no permission); false with the log line "書き込みエラー発生！！！" when writing fails
 // (a full disk), the bytes written before the failure staying in the file. An empty text writes
-// nothing and gives true.
+// nothing and gives true. Added to a file that is not empty, UTF-16 (10) and UTF-32 leave out
+// their byte-order mark (a second one would read back as a stray U+FEFF) and keep the machine's
+// order, the one that creating the file wrote.
 bool appendTextFileWithPath(const QString& path, const QString& text, quint64 encoding);
 
 // Replaces the file's content by text: writes from the start and then cuts the file off after

@@ -118,6 +118,43 @@ TEST_F(TextFileTest, AppendAndOverwriteOfAnExistingFile)
     }
 }
 
+// ASCII text in little-endian code units of width bytes, as UTF-16LE or UTF-32LE store it.
+QByteArray littleEndianUnits(const char* text, int width)
+{
+    QByteArray bytes;
+    for (; *text != '\0'; ++text)
+        bytes += *text + QByteArray(width - 1, '\0');
+    return bytes;
+}
+
+// Only the start of the file holds the byte-order mark; a second one would read back as U+FEFF.
+TEST_F(TextFileTest, AppendingInAMarkedEncodingAddsNoSecondMark)
+{
+    struct Row {
+        const char* label;
+        quint64 encoding;
+        int width;
+    };
+    const Row rows[] = {{"UTF-16", platform::utf16StringEncoding, 2}, {"UTF-32", platform::utf32StringEncoding, 4}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.label);
+        const QByteArray mark = "\xff\xfe" + QByteArray(row.width - 2, '\0');
+        const QString path = pathOf(QStringLiteral("marked.txt"));
+        QFile::remove(path);
+        ASSERT_TRUE(Tool::appendTextFileWithPath(path, QStringLiteral("a"), row.encoding));
+        ASSERT_TRUE(Tool::appendTextFileWithPath(path, QStringLiteral("bc"), row.encoding));
+        EXPECT_EQ(readWholeFile(path), mark + littleEndianUnits("abc", row.width));
+        EXPECT_EQ(Tool::readTextFileWithPath(path, row.encoding), QStringLiteral("abc"));
+
+        // An existing empty file has no mark yet, and overwriting starts the file afresh.
+        const QString empty = writeFile(QStringLiteral("empty.txt"));
+        ASSERT_TRUE(Tool::appendTextFileWithPath(empty, QStringLiteral("d"), row.encoding));
+        EXPECT_EQ(readWholeFile(empty), mark + littleEndianUnits("d", row.width));
+        ASSERT_TRUE(Tool::overWriteTextFileWithPath(path, QStringLiteral("e"), row.encoding));
+        EXPECT_EQ(readWholeFile(path), mark + littleEndianUnits("e", row.width));
+    }
+}
+
 TEST_F(TextFileTest, ItemThatCannotBeOpenedForWritingGivesFalseWithoutALogLine)
 {
     const QString folder = makeFolder(QStringLiteral("folder"));
