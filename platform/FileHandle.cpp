@@ -17,9 +17,21 @@ int openRetrying(const QString& path, int flags)
 {
     const QByteArray native = toNativePath(path);
     int descriptor;
+    // Not blocking while opening: a named pipe with nobody at its other end would hold the open
+    // for good. So a write to it fails (ENXIO) and a read finds the end at once; reads and
+    // writes afterwards block as usual.
     do {
-        descriptor = ::open(native.constData(), flags | O_CLOEXEC, 0666);
+        descriptor = ::open(native.constData(), flags | O_CLOEXEC | O_NONBLOCK, 0666);
     } while (descriptor < 0 && errno == EINTR);
+    if (descriptor < 0)
+        return descriptor;
+    const int status = ::fcntl(descriptor, F_GETFL);
+    if (status < 0 || ::fcntl(descriptor, F_SETFL, status & ~O_NONBLOCK) != 0) {
+        const int saved = errno;
+        ::close(descriptor);
+        errno = saved;
+        return -1;
+    }
     return descriptor;
 }
 

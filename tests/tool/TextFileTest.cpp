@@ -164,6 +164,21 @@ TEST_F(TextFileTest, ItemThatCannotBeOpenedForWritingGivesFalseWithoutALogLine)
     EXPECT_TRUE(log.messages().isEmpty());
 }
 
+// A named pipe passes for a file, and opening one with nobody at the other end would block.
+TEST_F(TextFileTest, NamedPipeWithoutAPartnerNeitherBlocksNorTakesText)
+{
+    const QString pipe = pathOf("pipe");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    platform::LogCapture log;
+    EXPECT_FALSE(Tool::appendTextFileWithPath(pipe, QStringLiteral("x"), utf8));
+    EXPECT_FALSE(Tool::overWriteTextFileWithPath(pipe, QStringLiteral("x"), utf8));
+    EXPECT_FALSE(Tool::createTextFileWithPath(pipe, QStringLiteral("x"), utf8));
+    EXPECT_TRUE(log.messages().isEmpty());
+    const QString read = Tool::readUTF8TextFileWithPath(pipe);
+    EXPECT_FALSE(read.isNull());
+    EXPECT_TRUE(read.isEmpty());
+}
+
 TEST_F(TextFileTest, ReadOnlyFileSystemRefusesEveryWriteWithoutALogLine)
 {
     const QString mountPoint = makeFolder(QStringLiteral("mounted"));
