@@ -175,14 +175,14 @@ public:
 
 Status walkTree(const QString& folder, const WalkVisitor& visit)
 {
-    if (folder.isEmpty())
-        return Status::failure(ENOENT, QStringLiteral("walkTree: empty path"));
+    if (!isUsablePath(folder))
+        return Status::failure(ENOENT, QStringLiteral("walkTree: empty path, or a NUL in it"));
     return TreeWalker::walk(folder, visit);
 }
 
 std::optional<QStringList> folderEntryNames(const QString& folder)
 {
-    if (folder.isEmpty())
+    if (!isUsablePath(folder))
         return std::nullopt;
     std::optional<FolderStream> stream = openFolder(AT_FDCWD, toNativePath(folder).constData(), 0);
     if (!stream)

@@ -17,9 +17,21 @@ int openRetrying(const QString& path, int flags)
 {
     const QByteArray native = toNativePath(path);
     int descriptor;
+    // Not blocking while opening: a named pipe with nobody at its other end would hold the open
+    // for good. So a write to it fails (ENXIO) and a read finds the end at once; reads and
+    // writes afterwards block as usual.
     do {
-        descriptor = ::open(native.constData(), flags | O_CLOEXEC, 0666);
+        descriptor = ::open(native.constData(), flags | O_CLOEXEC | O_NONBLOCK, 0666);
     } while (descriptor < 0 && errno == EINTR);
+    if (descriptor < 0)
+        return descriptor;
+    const int status = ::fcntl(descriptor, F_GETFL);
+    if (status < 0 || ::fcntl(descriptor, F_SETFL, status & ~O_NONBLOCK) != 0) {
+        const int saved = errno;
+        ::close(descriptor);
+        errno = saved;
+        return -1;
+    }
     return descriptor;
 }
 
@@ -27,7 +39,7 @@ int openRetrying(const QString& path, int flags)
 
 std::optional<FileHandle> FileHandle::openForWriting(const QString& path)
 {
-    if (path.isEmpty())
+    if (!isUsablePath(path))
         return std::nullopt;
     const int descriptor = openRetrying(path, O_WRONLY);
     if (descriptor < 0)
@@ -60,6 +72,14 @@ Status FileHandle::seekToEnd()
     if (::lseek(descriptor_, 0, SEEK_END) < 0)
         return errnoStatus("lseek", path_);
     return Status::success();
+}
+
+quint64 FileHandle::size() const
+{
+    struct stat info{};
+    if (::fstat(descriptor_, &info) != 0 || !S_ISREG(info.st_mode))
+        return 0;
+    return static_cast<quint64>(info.st_size);
 }
 
 Status FileHandle::writeAll(const QByteArray& bytes)
@@ -111,8 +131,8 @@ Status FileHandle::close()
 
 Status writeNewFile(const QString& path, const QByteArray& bytes)
 {
-    if (path.isEmpty())
-        return Status::failure(ENOENT, QStringLiteral("writeNewFile: empty path"));
+    if (!isUsablePath(path))
+        return Status::failure(ENOENT, QStringLiteral("writeNewFile: empty path, or a NUL in it"));
     const int descriptor = openRetrying(path, O_WRONLY | O_CREAT | O_TRUNC);
     if (descriptor < 0)
         return errnoStatus("open", path);
@@ -124,7 +144,7 @@ Status writeNewFile(const QString& path, const QByteArray& bytes)
 
 std::optional<QByteArray> readWholeFile(const QString& path)
 {
-    if (path.isEmpty())
+    if (!isUsablePath(path))
         return std::nullopt;
     const int descriptor = openRetrying(path, O_RDONLY);
     if (descriptor < 0)

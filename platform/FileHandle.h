@@ -15,7 +15,8 @@ namespace platform {
 class FileHandle {
 public:
     // Opens an existing item for writing at offset 0, neither creating nor truncating it.
-    // Nullopt when it cannot be opened for writing: missing, a folder, no permission, read-only.
+    // Nullopt when it cannot be opened for writing: missing, a folder, no permission, read-only,
+    // a named pipe that nobody reads.
     [[nodiscard]] static std::optional<FileHandle> openForWriting(const QString& path);
 
     FileHandle(FileHandle&& other) noexcept;
@@ -25,6 +26,9 @@ public:
     ~FileHandle();
 
     [[nodiscard]] Status seekToEnd();
+
+    // The length of the open file in bytes; 0 for what has none (a device, a pipe) or cannot say.
+    [[nodiscard]] quint64 size() const;
 
     // Writes every byte at the current offset, going on after short writes; a failure leaves the
     // bytes written before it in place.
@@ -51,6 +55,7 @@ private:
 [[nodiscard]] Status writeNewFile(const QString& path, const QByteArray& bytes);
 
 // The whole content of a file; nullopt when it cannot be opened or read (a folder, for one).
+// A named pipe that nobody writes to gives no bytes at once.
 [[nodiscard]] std::optional<QByteArray> readWholeFile(const QString& path);
 
 }  // namespace platform

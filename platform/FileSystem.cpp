@@ -72,7 +72,7 @@ QDateTime fromTimespec(const struct statx_timestamp& stamp)
 ItemKind itemKind(const QString& path)
 {
     struct stat info{};
-    if (path.isEmpty() || ::stat(toNativePath(path).constData(), &info) != 0)
+    if (!isUsablePath(path) || ::stat(toNativePath(path).constData(), &info) != 0)
         return ItemKind::Missing;
     return kindOfMode(info.st_mode);
 }
@@ -80,14 +80,14 @@ ItemKind itemKind(const QString& path)
 ItemKind itemKindNoFollow(const QString& path)
 {
     struct stat info{};
-    if (path.isEmpty() || ::lstat(toNativePath(path).constData(), &info) != 0)
+    if (!isUsablePath(path) || ::lstat(toNativePath(path).constData(), &info) != 0)
         return ItemKind::Missing;
     return kindOfMode(info.st_mode);
 }
 
 std::optional<ItemAttributes> itemAttributes(const QString& path)
 {
-    if (path.isEmpty())
+    if (!isUsablePath(path))
         return std::nullopt;
     struct statx info{};
     if (::statx(AT_FDCWD, toNativePath(path).constData(), AT_SYMLINK_NOFOLLOW,
@@ -112,8 +112,8 @@ std::optional<ItemAttributes> itemAttributes(const QString& path)
 
 Status createFolderWithParents(const QString& path)
 {
-    if (path.isEmpty())
-        return Status::failure(ENOENT, QStringLiteral("createFolderWithParents: empty path"));
+    if (!isUsablePath(path))
+        return Status::failure(ENOENT, QStringLiteral("createFolderWithParents: empty path, or a NUL in it"));
     std::error_code error;
     const std::filesystem::path native(toNativePath(path).toStdString());
     std::filesystem::create_directories(native, error);
@@ -127,8 +127,8 @@ Status createFolderWithParents(const QString& path)
 
 Status removeTree(const QString& path)
 {
-    if (path.isEmpty())
-        return Status::failure(ENOENT, QStringLiteral("removeTree: empty path"));
+    if (!isUsablePath(path))
+        return Status::failure(ENOENT, QStringLiteral("removeTree: empty path, or a NUL in it"));
     std::error_code error;
     const std::filesystem::path native(toNativePath(path).toStdString());
     std::filesystem::remove_all(native, error);

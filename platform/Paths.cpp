@@ -57,6 +57,9 @@ QString expandTilde(const QString& path)
         return path;
     const qsizetype slash = path.indexOf(u'/');
     const QString userName = path.mid(1, slash < 0 ? -1 : slash - 1);
+    // The user database would read a name only up to a NUL, and the NUL would vanish with it.
+    if (userName.contains(QChar(u'\0')))
+        return path;
     const QString home = userName.isEmpty() ? homeFolder() : userDatabaseHome(toNativePath(userName));
     if (home.isEmpty())
         return path;
@@ -88,6 +91,11 @@ QString lastPathComponent(const QString& path)
         return trimmed;
     const qsizetype slash = trimmed.lastIndexOf(u'/');
     return slash < 0 ? trimmed : trimmed.mid(slash + 1);
+}
+
+bool isUsablePath(const QString& path)
+{
+    return !path.isEmpty() && !path.contains(QChar(u'\0'));
 }
 
 QByteArray toNativePath(const QString& path)

@@ -27,6 +27,11 @@ namespace platform {
 // "" -> "".
 [[nodiscard]] QString lastPathComponent(const QString& path);
 
+// False for a text that no path can be: an empty one, or one holding U+0000, which a system call
+// would take as the end of the path and so act on a shorter one ("/data\0/x" would name "/data").
+// Every call that hands a path to the file system checks this first.
+[[nodiscard]] bool isUsablePath(const QString& path);
+
 // The bytes the file system sees for a path text, and the text for bytes it reports.
 [[nodiscard]] QByteArray toNativePath(const QString& path);
 [[nodiscard]] QString fromNativePath(const QByteArray& bytes);

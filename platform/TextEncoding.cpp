@@ -14,6 +14,10 @@
 namespace platform {
 namespace {
 
+// QString's own units, so the text side needs no copy; also the order of the marked encodings.
+constexpr const char* machineUtf16 = QSysInfo::ByteOrder == QSysInfo::LittleEndian ? "UTF-16LE" : "UTF-16BE";
+constexpr const char* machineUtf32 = QSysInfo::ByteOrder == QSysInfo::LittleEndian ? "UTF-32LE" : "UTF-32BE";
+
 const char* iconvName(quint64 encoding)
 {
     switch (encoding) {
@@ -39,9 +43,6 @@ const char* iconvName(quint64 encoding)
     default: return nullptr;
     }
 }
-
-// QString's own units, so the text side needs no copy.
-constexpr const char* machineUtf16 = QSysInfo::ByteOrder == QSysInfo::LittleEndian ? "UTF-16LE" : "UTF-16BE";
 
 // Code page 932's forms of the characters that JIS X 0208 maps to other code points.
 constexpr std::array<std::pair<char16_t, char16_t>, 6> cp932ToJis{{
@@ -152,11 +153,16 @@ bool isSupportedEncoding(quint64 encoding)
     return iconvName(encoding) != nullptr;
 }
 
-std::optional<QByteArray> encodeText(const QString& text, quint64 encoding)
+std::optional<QByteArray> encodeText(const QString& text, quint64 encoding, ByteOrderMark mark)
 {
     const char* name = iconvName(encoding);
     if (name == nullptr)
         return std::nullopt;
+    // The marked encodings write the machine's order, so without the mark they are that order.
+    if (mark == ByteOrderMark::Left && encoding == utf16StringEncoding)
+        name = machineUtf16;
+    else if (mark == ByteOrderMark::Left && encoding == utf32StringEncoding)
+        name = machineUtf32;
     Converter converter(name, machineUtf16);
     if (!converter.isOpen())
         return std::nullopt;

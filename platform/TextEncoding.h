@@ -47,12 +47,18 @@ enum StringEncoding : quint64 {
     utf32LittleEndianStringEncoding = 0x9C000100,
 };
 
+// Whether encodeText starts the bytes of UTF-16 (10) and UTF-32 (0x8C000100) with a byte-order
+// mark. Text added to the end of a file leaves it out: a second mark inside the file would read
+// back as a stray U+FEFF. Left changes nothing for the other numbers.
+enum class ByteOrderMark { Written, Left };
+
 // True for the numbers above, the encodings this build converts.
 [[nodiscard]] bool isSupportedEncoding(quint64 encoding);
 
 // The bytes of text in the encoding. Lossy: every character the encoding cannot represent, and
 // every unpaired surrogate, is written as one "?". Nullopt only for an unsupported number.
-[[nodiscard]] std::optional<QByteArray> encodeText(const QString& text, quint64 encoding);
+[[nodiscard]] std::optional<QByteArray> encodeText(const QString& text, quint64 encoding,
+                                                   ByteOrderMark mark = ByteOrderMark::Written);
 
 // The text of bytes in the encoding; null when the bytes are not valid in it (also a sequence
 // cut short at the end) or the number is unsupported. No bytes give an empty text, not null.

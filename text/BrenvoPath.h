@@ -5,7 +5,8 @@
 // leading "~" or "~user" first (an unknown user leaves the text as it is); a relative path is
 // taken from the current folder. Absolute-only subjects: createFolder and deleteFileOrFolder act
 // only on a subject that begins with "/", used as it stands, and give false at once otherwise.
-// None of them throws; failures are false, a null map or 0.
+// A subject holding U+0000 names nothing, since no path can hold it: it is never cut short to
+// the path before it. None of them throws; failures are false, a null map or 0.
 #pragma once
 
 #include <QString>

@@ -20,7 +20,10 @@ bool writeIntoExistingFile(const QString& path, const QString& text, quint64 enc
     std::optional<platform::FileHandle> handle = platform::FileHandle::openForWriting(path);
     if (!handle)
         return false;
-    const std::optional<QByteArray> bytes = platform::encodeText(text, encoding);
+    const platform::ByteOrderMark mark = place == WritePlace::AtEnd && handle->size() > 0
+                                             ? platform::ByteOrderMark::Left
+                                             : platform::ByteOrderMark::Written;
+    const std::optional<QByteArray> bytes = platform::encodeText(text, encoding, mark);
     if (!bytes)
         return false;
 

@@ -41,6 +41,9 @@ TEST(ExpandTilde, ExpandsAnotherUsersHomeFromTheUserDatabase)
     const QString rootHome = QString::fromLocal8Bit(root->pw_dir);
     EXPECT_EQ(platform::expandTilde(QStringLiteral("~root")), rootHome);
     EXPECT_EQ(platform::expandTilde(QStringLiteral("~root/x")), platform::joinPath(rootHome, QStringLiteral("x")));
+    // A name cut short at a NUL would be root's, and the expanded path would no longer hold it.
+    const QString cutName = QStringLiteral("~root") + QChar(u'\0') + QStringLiteral("x/a");
+    EXPECT_EQ(platform::expandTilde(cutName), cutName);
 }
 
 TEST(ExpandTilde, FallsBackOnTheUserDatabaseWithoutHome)

@@ -188,6 +188,28 @@ TEST_F(PathQueryTest, DeleteRemovesWholeTreesAndOnlyAbsoluteSubjects)
     EXPECT_TRUE(BrenvoPath::deleteFileOrFolder(pathOf(QStringLiteral("keep.txt"))));
 }
 
+// A system call stops at U+0000, so such a subject would otherwise act on the folder before it.
+TEST_F(PathQueryTest, SubjectHoldingANulNamesNothingAndIsNeverCutShort)
+{
+    const QString folder = makeFolder(QStringLiteral("folder"));
+    const QString kept = writeFile(QStringLiteral("folder/kept.txt"), "kept");
+    const QString nul(QChar(u'\0'));
+    const QString belowFolder = folder + nul + QStringLiteral("/scratch");
+    const QString besideFile = kept + nul + QStringLiteral(".bak");
+
+    for (const QString& subject : {belowFolder, besideFile}) {
+        SCOPED_TRACE(QString(subject).replace(nul, QStringLiteral("<NUL>")).toStdString());
+        EXPECT_FALSE(BrenvoPath::isFolderPath(subject));
+        EXPECT_FALSE(BrenvoPath::isFilePath(subject));
+        EXPECT_FALSE(BrenvoPath::isFolderOrFilePath(subject));
+        EXPECT_FALSE(BrenvoPath::fileAttributes(subject).has_value());
+        EXPECT_EQ(BrenvoPath::fileSize(subject), 0u);
+        EXPECT_FALSE(BrenvoPath::createFolder(subject));
+        EXPECT_FALSE(BrenvoPath::deleteFileOrFolder(subject));
+    }
+    EXPECT_EQ(testsupport::readWholeFile(kept), QByteArray("kept"));
+}
+
 TEST(NewItemAttributes, HoldsExactlyTheThreeEntriesBuiltAfresh)
 {
     const QVariantMap first = BrenvoPath::newItemAttributes();

@@ -108,6 +108,8 @@ TEST_F(EdgeTreeTest, EveryRecursiveOperationOnEveryKindOfSubject)
         {"hidden file", hiddenFile, 0, 0, 0, false, false, 19, {}, std::nullopt},
         {"missing", pathOf("missing"), 0, 0, 0, false, false, 0, {}, std::nullopt},
         {"null", QString(), 0, 0, 0, false, false, 0, {}, std::nullopt},
+        // A system call would stop at the NUL and scan the tree itself.
+        {"tree cut by a NUL", tree + QChar(u'\0') + "/x", 0, 0, 0, false, false, 0, {}, std::nullopt},
     };
     for (const ScanRow& row : rows) {
         SCOPED_TRACE(row.label);

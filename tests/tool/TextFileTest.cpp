@@ -118,6 +118,43 @@ TEST_F(TextFileTest, AppendAndOverwriteOfAnExistingFile)
     }
 }
 
+// ASCII text in little-endian code units of width bytes, as UTF-16LE or UTF-32LE store it.
+QByteArray littleEndianUnits(const char* text, int width)
+{
+    QByteArray bytes;
+    for (; *text != '\0'; ++text)
+        bytes += *text + QByteArray(width - 1, '\0');
+    return bytes;
+}
+
+// Only the start of the file holds the byte-order mark; a second one would read back as U+FEFF.
+TEST_F(TextFileTest, AppendingInAMarkedEncodingAddsNoSecondMark)
+{
+    struct Row {
+        const char* label;
+        quint64 encoding;
+        int width;
+    };
+    const Row rows[] = {{"UTF-16", platform::utf16StringEncoding, 2}, {"UTF-32", platform::utf32StringEncoding, 4}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.label);
+        const QByteArray mark = "\xff\xfe" + QByteArray(row.width - 2, '\0');
+        const QString path = pathOf(QStringLiteral("marked.txt"));
+        QFile::remove(path);
+        ASSERT_TRUE(Tool::appendTextFileWithPath(path, QStringLiteral("a"), row.encoding));
+        ASSERT_TRUE(Tool::appendTextFileWithPath(path, QStringLiteral("bc"), row.encoding));
+        EXPECT_EQ(readWholeFile(path), mark + littleEndianUnits("abc", row.width));
+        EXPECT_EQ(Tool::readTextFileWithPath(path, row.encoding), QStringLiteral("abc"));
+
+        // An existing empty file has no mark yet, and overwriting starts the file afresh.
+        const QString empty = writeFile(QStringLiteral("empty.txt"));
+        ASSERT_TRUE(Tool::appendTextFileWithPath(empty, QStringLiteral("d"), row.encoding));
+        EXPECT_EQ(readWholeFile(empty), mark + littleEndianUnits("d", row.width));
+        ASSERT_TRUE(Tool::overWriteTextFileWithPath(path, QStringLiteral("e"), row.encoding));
+        EXPECT_EQ(readWholeFile(path), mark + littleEndianUnits("e", row.width));
+    }
+}
+
 TEST_F(TextFileTest, ItemThatCannotBeOpenedForWritingGivesFalseWithoutALogLine)
 {
     const QString folder = makeFolder(QStringLiteral("folder"));
@@ -125,6 +162,21 @@ TEST_F(TextFileTest, ItemThatCannotBeOpenedForWritingGivesFalseWithoutALogLine)
     EXPECT_FALSE(Tool::appendTextFileWithPath(folder, QStringLiteral("x"), utf8));
     EXPECT_FALSE(Tool::overWriteTextFileWithPath(folder, QStringLiteral("x"), utf8));
     EXPECT_TRUE(log.messages().isEmpty());
+}
+
+// A named pipe passes for a file, and opening one with nobody at the other end would block.
+TEST_F(TextFileTest, NamedPipeWithoutAPartnerNeitherBlocksNorTakesText)
+{
+    const QString pipe = pathOf("pipe");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    platform::LogCapture log;
+    EXPECT_FALSE(Tool::appendTextFileWithPath(pipe, QStringLiteral("x"), utf8));
+    EXPECT_FALSE(Tool::overWriteTextFileWithPath(pipe, QStringLiteral("x"), utf8));
+    EXPECT_FALSE(Tool::createTextFileWithPath(pipe, QStringLiteral("x"), utf8));
+    EXPECT_TRUE(log.messages().isEmpty());
+    const QString read = Tool::readUTF8TextFileWithPath(pipe);
+    EXPECT_FALSE(read.isNull());
+    EXPECT_TRUE(read.isEmpty());
 }
 
 TEST_F(TextFileTest, ReadOnlyFileSystemRefusesEveryWriteWithoutALogLine)
@@ -180,6 +232,20 @@ TEST_F(TextFileTest, FullFileSystemFailsTheWriteAndKeepsWhatWasWritten)
     // Creation reports the same failure by its result alone.
     EXPECT_FALSE(Tool::createTextFileWithPath(mountPoint + QStringLiteral("/new.txt"), tooMuch, utf8));
     EXPECT_EQ(log.messages().size(), 2);
+}
+
+// A system call stops at U+0000: such a path would otherwise write or read the file before it.
+TEST_F(TextFileTest, PathHoldingANulIsRefused)
+{
+    const QString kept = writeFile(QStringLiteral("kept.txt"), "kept");
+    const QString path = kept + QChar(u'\0') + QStringLiteral(".bak");
+    platform::LogCapture log;
+    EXPECT_FALSE(Tool::createTextFileWithPath(path, QStringLiteral("lost"), utf8));
+    EXPECT_FALSE(Tool::appendTextFileWithPath(path, QStringLiteral("lost"), utf8));
+    EXPECT_FALSE(Tool::overWriteTextFileWithPath(path, QStringLiteral("lost"), utf8));
+    EXPECT_TRUE(Tool::readUTF8TextFileWithPath(path).isNull());
+    EXPECT_EQ(readWholeFile(kept), QByteArray("kept"));
+    EXPECT_TRUE(log.messages().isEmpty());
 }
 
 TEST_F(TextFileTest, ReadGivesNullForWhatCannotBeReadOrDecoded)
