@@ -32,7 +32,9 @@ namespace platform {
 // Every call that hands a path to the file system checks this first.
 [[nodiscard]] bool isUsablePath(const QString& path);
 
-// The bytes the file system sees for a path text, and the text for bytes it reports.
+// The bytes the file system sees for a path text, and the text for bytes it reports. Names are
+// UTF-8; a byte that is not valid UTF-8 is carried as the lone surrogate U+DC00 + byte, so a name
+// the file system reports always names the same item when handed back, whatever its bytes.
 [[nodiscard]] QByteArray toNativePath(const QString& path);
 [[nodiscard]] QString fromNativePath(const QByteArray& bytes);
 

@@ -1,6 +1,9 @@
 // The export and import scenarios shared by the window and command-line tests.
 #include "TransferScenarios.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -207,6 +210,27 @@ std::vector<Scenario> makeScenarios()
                     .told = {kImported},
                     // Also shows that nothing kept aside is left beside the host folders.
                     .verify = [](TransferTest& test) { EXPECT_EQ(snapshot(test.hostApp()), hostAfterImportDeleting()); }});
+
+    // A name whose bytes are not UTF-8 is still an entry like any other: it is kept aside and
+    // then deleted, not left behind with a failed delete.
+    list.push_back({.name = "ImportDeletingFirstTakesNamesThatAreNotUtf8",
+                    .action = Action::Import,
+                    .arrange = [](TransferTest& test) {
+                        const QByteArray name = QFile::encodeName(test.hostMattes()) + "/bad\xff\xfe.qlm";
+                        const int descriptor = ::open(name.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+                        ASSERT_GE(descriptor, 0);
+                        ::close(descriptor);
+                        test.lay(test.pathOf(QStringLiteral("backup")), standardSourceTree());
+                    },
+                    .chosen = QStringLiteral("backup"),
+                    .asksQuestion = true,
+                    .deleteFirst = true,
+                    .told = {kImported},
+                    .verify = [](TransferTest& test) {
+                        EXPECT_EQ(snapshot(test.hostApp()), hostAfterImportDeleting());
+                        const QByteArray name = QFile::encodeName(test.hostMattes()) + "/bad\xff\xfe.qlm";
+                        EXPECT_NE(::access(name.constData(), F_OK), 0);
+                    }});
 
     list.push_back({.name = "ImportDeletingFirstIntoEmptyHostFolders",
                     .action = Action::Import,

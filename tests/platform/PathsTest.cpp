@@ -85,4 +85,25 @@ TEST(LastPathComponent, IgnoresATrailingSlash)
     }
 }
 
+TEST(NativePath, EveryNameTheFileSystemReportsComesBackByteForByte)
+{
+    const QByteArray names[] = {
+        "plain.txt",           "\xe6\x97\xa5\xe6\x9c\xac.qlm" /* 日本 */, "\xf0\x9f\x98\x80 emoji",
+        "bad\xff\xfe.txt",    "cut\xe3\x81",        "overlong\xc0\xaf",
+        "surrogate\xed\xa0\x80", "above\xf4\x90\x80\x80", "lone\x80" "continuation",
+        "line\nbreak",         "",
+    };
+    for (const QByteArray& name : names) {
+        SCOPED_TRACE(name.toHex().toStdString());
+        const QString text = platform::fromNativePath(name);
+        EXPECT_EQ(platform::toNativePath(text), name);
+        if (QString::fromUtf8(name).toUtf8() == name) {
+            EXPECT_EQ(text, QString::fromUtf8(name));  // valid UTF-8 reads as the text it spells
+        }
+    }
+    EXPECT_EQ(platform::fromNativePath("a\xff"), QStringLiteral("a") + QChar(0xDCFF));
+    // A lone surrogate that stands for no byte has no byte form of its own.
+    EXPECT_EQ(platform::toNativePath(QString(QChar(0xD800))), QByteArray("\xef\xbf\xbd"));
+}
+
 }  // namespace

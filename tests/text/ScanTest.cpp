@@ -288,8 +288,14 @@ TEST_F(AwkwardTreeTest, NamesWithLineFeedsAndNonUtf8BytesAreCountedAndSized)
     const QStringList paths = BrenvoPath::allFilePathArray(tree);
     ASSERT_EQ(paths.size(), 2);
     EXPECT_TRUE(paths.contains(tree + QStringLiteral("/line\nbreak.txt")));
-    // The temporary folder's own clean-up cannot name a file whose name is not UTF-8.
-    EXPECT_EQ(::unlink((native + "/bad\xff\xfe.txt").constData()), 0);
+    // Every path handed back names its file again, whatever the bytes of its name.
+    for (const QString& path : paths) {
+        SCOPED_TRACE(path.toStdString());
+        EXPECT_TRUE(BrenvoPath::isFilePath(path));
+        EXPECT_EQ(BrenvoPath::fileSize(path), 3u);
+        EXPECT_TRUE(BrenvoPath::deleteFileOrFolder(path));
+    }
+    EXPECT_EQ(BrenvoPath::fileCount(tree), 0);
 }
 
 TEST_F(AwkwardTreeTest, UnreadableFolderIsSkippedAndCannotBeListed)
