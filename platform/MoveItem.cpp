@@ -13,6 +13,8 @@ namespace platform {
 
 Status moveItem(const QString& from, const QString& to)
 {
+    if (!isUsablePath(from) || !isUsablePath(to))
+        return Status::failure(EINVAL, QStringLiteral("moveItem: an empty path or one that holds a NUL"));
     const QByteArray source = toNativePath(from);
     const QByteArray destination = toNativePath(to);
     if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, destination.constData(), RENAME_NOREPLACE) == 0)

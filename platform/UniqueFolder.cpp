@@ -9,6 +9,8 @@ namespace platform {
 
 std::optional<QString> createUniqueFolder(const QString& prefix)
 {
+    if (!isUsablePath(prefix))
+        return std::nullopt;
     QByteArray pattern = toNativePath(prefix) + "XXXXXX";
     if (::mkdtemp(pattern.data()) == nullptr)
         return std::nullopt;
