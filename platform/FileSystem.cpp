@@ -85,6 +85,14 @@ ItemKind itemKindNoFollow(const QString& path)
     return kindOfMode(info.st_mode);
 }
 
+std::optional<quint64> itemSizeNoFollow(const QString& path)
+{
+    struct stat info{};
+    if (!isUsablePath(path) || ::lstat(toNativePath(path).constData(), &info) != 0)
+        return std::nullopt;
+    return static_cast<quint64>(info.st_size);
+}
+
 std::optional<ItemAttributes> itemAttributes(const QString& path)
 {
     if (!isUsablePath(path))

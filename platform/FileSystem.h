@@ -44,6 +44,9 @@ struct ItemAttributes {
 // The attributes of the item at path itself (lstat): for a symbolic link, those of the link.
 [[nodiscard]] std::optional<ItemAttributes> itemAttributes(const QString& path);
 
+// The size of the item at path itself (lstat): for a symbolic link, the link's own size.
+[[nodiscard]] std::optional<quint64> itemSizeNoFollow(const QString& path);
+
 // Creates the folder and every missing parent. Succeeds when the folder exists afterwards,
 // also when it was already there.
 [[nodiscard]] Status createFolderWithParents(const QString& path);

@@ -51,10 +51,11 @@ std::optional<QVariantMap> fileAttributes(const QString& subject)
 
 quint64 fileSize(const QString& subject)
 {
-    const std::optional<QVariantMap> attributes = fileAttributes(subject);
-    if (!attributes)
+    // The same answer as fileAttributes' "NSFileSize", without the user and group look-ups that
+    // the whole dictionary needs, since sums over many files call this once a file.
+    if (!isFilePath(subject))
         return 0;
-    return attributes->value(QStringLiteral("NSFileSize")).toULongLong();
+    return platform::itemSizeNoFollow(platform::expandTilde(subject)).value_or(0);
 }
 
 bool hasPrefixPeriod(const QString& subject)
