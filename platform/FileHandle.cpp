@@ -4,6 +4,8 @@
 #include "platform/Paths.h"
 
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <utility>
 
 #include <fcntl.h>
@@ -118,6 +120,21 @@ Status FileHandle::truncateAtOffset()
     return Status::success();
 }
 
+Status FileHandle::sync()
+{
+    struct stat info{};
+    // Only a regular file has content to make durable; fsync of a pipe or terminal fails.
+    if (::fstat(descriptor_, &info) != 0 || !S_ISREG(info.st_mode))
+        return Status::success();
+    int rc;
+    do {
+        rc = ::fsync(descriptor_);
+    } while (rc != 0 && errno == EINTR);
+    if (rc != 0)
+        return errnoStatus("fsync", path_);
+    return Status::success();
+}
+
 Status FileHandle::close()
 {
     if (descriptor_ < 0)
@@ -129,10 +146,103 @@ Status FileHandle::close()
     return Status::success();
 }
 
+namespace {
+
+enum class Durability { AsWritten, OnDisk };
+
+// Writes bytes through the handle, with OnDisk waits until they are on disk, and closes it: the
+// file is only as good as the last of these.
+Status writeAndClose(FileHandle& handle, const QByteArray& bytes, Durability durability)
+{
+    Status written = handle.writeAll(bytes);
+    if (written && durability == Durability::OnDisk)
+        written = handle.sync();
+    const Status closed = handle.close();
+    return written ? closed : written;
+}
+
+// The folder part and the last component of a resolved path.
+std::pair<QByteArray, QByteArray> splitFolder(const QByteArray& target)
+{
+    const qsizetype slash = target.lastIndexOf('/');
+    return {slash <= 0 ? QByteArray("/") : target.left(slash), target.mid(slash + 1)};
+}
+
+// A new file, made exclusively so that on failure it is ours to take away again. Nullopt when
+// something is there after all (a dangling link, or a racing creator).
+std::optional<Status> writeExclusively(const QString& path, const QByteArray& native, const QByteArray& bytes)
+{
+    int descriptor;
+    do {
+        descriptor = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    } while (descriptor < 0 && errno == EINTR);
+    if (descriptor < 0)
+        return errno == EEXIST ? std::nullopt : std::optional<Status>(errnoStatus("open", path));
+    FileHandle handle = FileHandle::adopt(descriptor, path);
+    const Status written = writeAndClose(handle, bytes, Durability::AsWritten);
+    if (!written)
+        ::unlink(native.constData());
+    return written;
+}
+
+// An existing regular file replaced whole: the bytes go into a new file beside it, which takes its
+// name only once every byte is on disk, so a failed write (a full disk) leaves the old content as
+// it was. Through a link, the file the link leads to is replaced. Nullopt when no new file can be
+// made beside it (the folder takes no new entries).
+std::optional<Status> replaceWhole(const QString& path, const QByteArray& native, const struct stat& existing,
+                                   const QByteArray& bytes)
+{
+    char resolved[PATH_MAX];
+    if (::realpath(native.constData(), resolved) == nullptr)
+        return std::nullopt;
+    const QByteArray target(resolved);
+    const auto [folder, name] = splitFolder(target);
+    QByteArray temporary = folder + "/." + name + ".XXXXXX";
+    const int descriptor = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (descriptor < 0)
+        return std::nullopt;
+    FileHandle handle = FileHandle::adopt(descriptor, path);
+    // The replacement keeps the old file's permissions and, where allowed, its owner.
+    Status written =
+        ::fchmod(descriptor, existing.st_mode & 07777) == 0 ? Status::success() : errnoStatus("fchmod", path);
+    if (::geteuid() == 0 && ::fchown(descriptor, existing.st_uid, existing.st_gid) != 0)
+        written = errnoStatus("fchown", path);
+    // On disk before it takes the name, so that a crash cannot swap the old content for a file
+    // whose blocks never arrived.
+    if (written)
+        written = writeAndClose(handle, bytes, Durability::OnDisk);
+    if (written && ::rename(temporary.constData(), target.constData()) != 0)
+        written = errnoStatus("rename", path);
+    if (!written)
+        ::unlink(temporary.constData());
+    return written;
+}
+
+}  // namespace
+
 Status writeNewFile(const QString& path, const QByteArray& bytes)
 {
     if (!isUsablePath(path))
         return Status::failure(ENOENT, QStringLiteral("writeNewFile: empty path, or a NUL in it"));
+    const QByteArray native = toNativePath(path);
+
+    struct stat existing{};
+    if (::stat(native.constData(), &existing) != 0) {
+        if (errno != ENOENT)
+            return errnoStatus("stat", path);
+        if (std::optional<Status> created = writeExclusively(path, native, bytes))
+            return *created;
+    } else if (S_ISREG(existing.st_mode) && existing.st_nlink == 1) {
+        // Replacing goes by the folder's permission, writing in place by the file's: a file that
+        // may not be written stays as it is either way.
+        if (::access(native.constData(), W_OK) != 0)
+            return errnoStatus("access", path);
+        if (std::optional<Status> replaced = replaceWhole(path, native, existing, bytes))
+            return *replaced;
+    }
+
+    // Devices, pipes, files with several names, and files in folders that take no new entries
+    // are written in place.
     const int descriptor = openRetrying(path, O_WRONLY | O_CREAT | O_TRUNC);
     if (descriptor < 0)
         return errnoStatus("open", path);

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <optional>
+#include <utility>
 
 namespace platform {
 
@@ -18,6 +19,9 @@ public:
     // Nullopt when it cannot be opened for writing: missing, a folder, no permission, read-only,
     // a named pipe that nobody reads.
     [[nodiscard]] static std::optional<FileHandle> openForWriting(const QString& path);
+
+    // Takes over a descriptor that is open already; the handle closes it.
+    [[nodiscard]] static FileHandle adopt(int descriptor, QString path) { return FileHandle(descriptor, std::move(path)); }
 
     FileHandle(FileHandle&& other) noexcept;
     FileHandle& operator=(FileHandle&& other) noexcept;
@@ -38,6 +42,9 @@ public:
     // what was just written. Devices and pipes have no length to cut and are left alone.
     [[nodiscard]] Status truncateAtOffset();
 
+    // Waits until what was written to a regular file is on disk (fsync); nothing to do for others.
+    [[nodiscard]] Status sync();
+
     // Closes the descriptor; a failure here can be a write the kernel could not complete.
     [[nodiscard]] Status close();
 
@@ -50,8 +57,12 @@ private:
     QString path_;  // for the messages of failures
 };
 
-// Creates the file, or empties the one there, and writes bytes into it. A new file gets the
-// permissions 0666 less the umask.
+// Creates the file, or replaces the content of the one there, with bytes. A new file gets the
+// permissions 0666 less the umask, and is removed again when the write fails. An existing regular
+// file (with one name) is replaced whole through a new file beside it that takes its name once
+// every byte is on disk, keeping its permissions: a failed write leaves the old content intact.
+// Where no new file can be made beside it, and for devices, pipes and files with several names,
+// the bytes are written in place.
 [[nodiscard]] Status writeNewFile(const QString& path, const QByteArray& bytes);
 
 // The whole content of a file; nullopt when it cannot be opened or read (a folder, for one).

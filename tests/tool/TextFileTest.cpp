@@ -3,10 +3,13 @@
 #include "platform/Log.h"
 #include "platform/TextEncoding.h"
 #include "support/TemporaryFolder.h"
+#include "support/Unwritable.h"
 #include "tool/Tool.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <string>
 
@@ -229,9 +232,43 @@ TEST_F(TextFileTest, FullFileSystemFailsTheWriteAndKeepsWhatWasWritten)
 
     EXPECT_FALSE(Tool::overWriteTextFileWithPath(path, tooMuch, utf8));
     EXPECT_EQ(log.messages(), (QStringList{writeErrorLine, writeErrorLine}));
-    // Creation reports the same failure by its result alone.
+    // Creation reports the same failure by its result alone, and loses nothing: a new file is
+    // taken away again, an existing one keeps its old content, and nothing is left beside them.
+    const std::optional<QByteArray> before = readWholeFile(path);
     EXPECT_FALSE(Tool::createTextFileWithPath(mountPoint + QStringLiteral("/new.txt"), tooMuch, utf8));
+    EXPECT_FALSE(Tool::createTextFileWithPath(path, tooMuch, utf8));
     EXPECT_EQ(log.messages().size(), 2);
+    EXPECT_EQ(readWholeFile(path), before);
+    EXPECT_EQ(QDir(mountPoint).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("log.txt")});
+}
+
+TEST_F(TextFileTest, CreatingOverAFileKeepsItsPermissionsAndLinks)
+{
+    const QString target = writeFile(QStringLiteral("target.txt"), "old content");
+    ASSERT_TRUE(QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup));
+    const QString link = makeLink(QStringLiteral("link.txt"), target);
+
+    EXPECT_TRUE(Tool::createTextFileWithPath(link, QStringLiteral("new"), utf8));
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(readWholeFile(target), QByteArray("new"));
+    EXPECT_EQ(QFile::permissions(target),
+              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser |
+                  QFileDevice::ReadGroup);
+    EXPECT_EQ(QDir(root()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              (QStringList{QStringLiteral("link.txt"), QStringLiteral("target.txt")}));
+}
+
+TEST_F(TextFileTest, CreatingOverAFileThatMayNotBeWrittenLeavesIt)
+{
+    const QString path = writeFile(QStringLiteral("locked.txt"), "locked");
+    testsupport::ScopedUnwritable unwritable(path);
+    if (!unwritable.ok())
+        GTEST_SKIP() << unwritable.reason().toStdString();
+    EXPECT_FALSE(Tool::createTextFileWithPath(path, QStringLiteral("new"), utf8));
+    EXPECT_EQ(readWholeFile(path), QByteArray("locked"));
+    EXPECT_EQ(QDir(root()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("locked.txt")});
 }
 
 // A system call stops at U+0000: such a path would otherwise write or read the file before it.
