@@ -20,7 +20,10 @@ foreach(expected bin/ql-mask-preset include/brenvo/tool/Tool.h include/brenvo/te
   endif()
 endforeach()
 
-run_step(${CMAKE_COMMAND} -S ${CONSUMER_DIR} -B ${WORK_DIR}/build -DCMAKE_PREFIX_PATH=${prefix})
+# The consumer is configured with the very tools that built the project: a machine set up for it
+# need not have any other generator or compiler.
+run_step(${CMAKE_COMMAND} -S ${CONSUMER_DIR} -B ${WORK_DIR}/build -G ${GENERATOR}
+  -DCMAKE_MAKE_PROGRAM=${MAKE_PROGRAM} -DCMAKE_CXX_COMPILER=${CXX_COMPILER} -DCMAKE_PREFIX_PATH=${prefix})
 run_step(${CMAKE_COMMAND} --build ${WORK_DIR}/build)
 run_step(${WORK_DIR}/build/brenvo_consumer)
 message(STATUS "consumer said: ${step_output}")
