@@ -188,7 +188,8 @@ std::optional<Status> writeExclusively(const QString& path, const QByteArray& na
 // An existing regular file replaced whole: the bytes go into a new file beside it, which takes its
 // name only once every byte is on disk, so a failed write (a full disk) leaves the old content as
 // it was. Through a link, the file the link leads to is replaced. Nullopt when no new file can be
-// made beside it (the folder takes no new entries).
+// made beside it (the folder takes no new entries); a full file system is a failure, since writing
+// in place would cut the old content off before running out of room for the new.
 std::optional<Status> replaceWhole(const QString& path, const QByteArray& native, const struct stat& existing,
                                    const QByteArray& bytes)
 {
@@ -199,8 +200,11 @@ std::optional<Status> replaceWhole(const QString& path, const QByteArray& native
     const auto [folder, name] = splitFolder(target);
     QByteArray temporary = folder + "/." + name + ".XXXXXX";
     const int descriptor = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (descriptor < 0)
+    if (descriptor < 0) {
+        if (errno == ENOSPC || errno == EDQUOT)
+            return errnoStatus("mkostemp", path);
         return std::nullopt;
+    }
     FileHandle handle = FileHandle::adopt(descriptor, path);
     // The replacement keeps the old file's permissions and, where allowed, its owner.
     Status written =

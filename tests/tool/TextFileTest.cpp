@@ -243,6 +243,24 @@ TEST_F(TextFileTest, FullFileSystemFailsTheWriteAndKeepsWhatWasWritten)
               QStringList{QStringLiteral("log.txt")});
 }
 
+// Without a free inode no replacement can be made beside the file; writing in place instead would
+// cut the old content off before finding that the new one does not fit either.
+TEST_F(TextFileTest, CreatingOverAFileOnAFullFileSystemWithoutFreeInodesKeepsTheOldContent)
+{
+    const QString mountPoint = makeFolder(QStringLiteral("mounted"));
+    ScratchMount scratch(mountPoint, "size=16k,nr_inodes=2");  // the root folder and one file
+    if (!scratch.mounted())
+        GTEST_SKIP() << "cannot mount a tmpfs here (needs root with CAP_SYS_ADMIN)";
+    const QString path = mountPoint + QStringLiteral("/kept.txt");
+    ASSERT_TRUE(Tool::createTextFileWithPath(path, QStringLiteral("old content"), utf8));
+    ASSERT_FALSE(Tool::createTextFileWithPath(mountPoint + QStringLiteral("/other.txt"), QString(), utf8));
+
+    EXPECT_FALSE(Tool::createTextFileWithPath(path, QString(64 * 1024, u'x'), utf8));
+    EXPECT_EQ(readWholeFile(path), QByteArray("old content"));
+    EXPECT_EQ(QDir(mountPoint).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("kept.txt")});
+}
+
 TEST_F(TextFileTest, CreatingOverAFileKeepsItsPermissionsAndLinks)
 {
     const QString target = writeFile(QStringLiteral("target.txt"), "old content");
