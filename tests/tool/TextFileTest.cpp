@@ -277,6 +277,50 @@ TEST_F(TextFileTest, CreatingOverAFileKeepsItsPermissionsAndLinks)
               (QStringList{QStringLiteral("link.txt"), QStringLiteral("target.txt")}));
 }
 
+// While it lives, the process acts as the user nobody; root gets its identity back afterwards.
+class ScopedEffectiveNobody {
+public:
+    ScopedEffectiveNobody() { active_ = ::setegid(kNobody) == 0 && ::seteuid(kNobody) == 0; }
+    ~ScopedEffectiveNobody()
+    {
+        [[maybe_unused]] const int user = ::seteuid(0);
+        [[maybe_unused]] const int group = ::setegid(0);
+    }
+    ScopedEffectiveNobody(const ScopedEffectiveNobody&) = delete;
+    ScopedEffectiveNobody& operator=(const ScopedEffectiveNobody&) = delete;
+
+    [[nodiscard]] bool active() const { return active_; }
+
+private:
+    static constexpr uid_t kNobody = 65534;
+    bool active_ = false;
+};
+
+// A file that another user owns and lets everyone write: a replacement could neither keep its
+// owner nor, in a folder with the sticky bit such as /tmp, take its name.
+TEST_F(TextFileTest, CreatingOverAnotherUsersWritableFileWritesItAndKeepsItsOwner)
+{
+    if (!testsupport::runningAsRoot())
+        GTEST_SKIP() << "needs root to act as another user";
+    const QString shared = makeFolder(QStringLiteral("shared"));
+    const QString path = writeFile(QStringLiteral("shared/notes.txt"), "old");
+    ASSERT_EQ(::chmod(QFile::encodeName(root()).constData(), 0755), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 01777), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0666), 0);
+    {
+        ScopedEffectiveNobody nobody;
+        ASSERT_TRUE(nobody.active());
+        EXPECT_TRUE(Tool::createTextFileWithPath(path, QStringLiteral("new"), utf8));
+    }
+    EXPECT_EQ(readWholeFile(path), QByteArray("new"));
+    struct stat info{};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &info), 0);
+    EXPECT_EQ(info.st_uid, 0u);
+    EXPECT_EQ(info.st_mode & 07777, 0666u);
+    EXPECT_EQ(QDir(shared).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("notes.txt")});
+}
+
 TEST_F(TextFileTest, CreatingOverAFileThatMayNotBeWrittenLeavesIt)
 {
     const QString path = writeFile(QStringLiteral("locked.txt"), "locked");
