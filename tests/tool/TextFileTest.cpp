@@ -321,6 +321,18 @@ TEST_F(TextFileTest, CreatingOverAnotherUsersWritableFileWritesItAndKeepsItsOwne
               QStringList{QStringLiteral("notes.txt")});
 }
 
+// A replacement would take one name only and leave the other names with the old content.
+TEST_F(TextFileTest, CreatingOverAFileWithSeveralNamesChangesItUnderEveryName)
+{
+    const QString first = writeFile(QStringLiteral("first.txt"), "old content");
+    const QString second = pathOf(QStringLiteral("second.txt"));
+    ASSERT_EQ(::link(QFile::encodeName(first).constData(), QFile::encodeName(second).constData()), 0);
+
+    EXPECT_TRUE(Tool::createTextFileWithPath(second, QStringLiteral("new"), utf8));
+    EXPECT_EQ(readWholeFile(first), QByteArray("new"));
+    EXPECT_EQ(readWholeFile(second), QByteArray("new"));
+}
+
 TEST_F(TextFileTest, CreatingOverAFileThatMayNotBeWrittenLeavesIt)
 {
     const QString path = writeFile(QStringLiteral("locked.txt"), "locked");
