@@ -188,10 +188,17 @@ std::optional<Status> writeExclusively(const QString& path, const QByteArray& na
 // An existing regular file replaced whole: the bytes go into a new file beside it, which takes its
 // name only once every byte is on disk, so a failed write (a full disk) leaves the old content as
 // it was. Through a link, the file the link leads to is replaced. Nullopt when no new file can be
-// made beside it (the folder takes no new entries).
+// made beside it (the folder takes no new entries); a full file system is a failure, since writing
+// in place would cut the old content off before running out of room for the new.
 std::optional<Status> replaceWhole(const QString& path, const QByteArray& native, const struct stat& existing,
                                    const QByteArray& bytes)
 {
+    // The replacement must have the old file's owner, which only root can give it: another
+    // user's file that this process may write is written in place, so it stays that user's (and
+    // a folder with the sticky bit, such as /tmp, would not let the replacement take its name).
+    const bool root = ::geteuid() == 0;
+    if (!root && existing.st_uid != ::geteuid())
+        return std::nullopt;
     char resolved[PATH_MAX];
     if (::realpath(native.constData(), resolved) == nullptr)
         return std::nullopt;
@@ -199,14 +206,21 @@ std::optional<Status> replaceWhole(const QString& path, const QByteArray& native
     const auto [folder, name] = splitFolder(target);
     QByteArray temporary = folder + "/." + name + ".XXXXXX";
     const int descriptor = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (descriptor < 0)
+    if (descriptor < 0) {
+        if (errno == ENOSPC || errno == EDQUOT)
+            return errnoStatus("mkostemp", path);
         return std::nullopt;
+    }
     FileHandle handle = FileHandle::adopt(descriptor, path);
-    // The replacement keeps the old file's permissions and, where allowed, its owner.
+    // Owner and group first, since a change of owner clears the set-user-id and set-group-id bits
+    // that the permissions then put back. A group this process cannot give (one it is not in)
+    // means writing in place after all.
+    if (::fchown(descriptor, root ? existing.st_uid : static_cast<uid_t>(-1), existing.st_gid) != 0) {
+        ::unlink(temporary.constData());
+        return std::nullopt;
+    }
     Status written =
         ::fchmod(descriptor, existing.st_mode & 07777) == 0 ? Status::success() : errnoStatus("fchmod", path);
-    if (::geteuid() == 0 && ::fchown(descriptor, existing.st_uid, existing.st_gid) != 0)
-        written = errnoStatus("fchown", path);
     // On disk before it takes the name, so that a crash cannot swap the old content for a file
     // whose blocks never arrived.
     if (written)

@@ -60,9 +60,11 @@ private:
 // Creates the file, or replaces the content of the one there, with bytes. A new file gets the
 // permissions 0666 less the umask, and is removed again when the write fails. An existing regular
 // file (with one name) is replaced whole through a new file beside it that takes its name once
-// every byte is on disk, keeping its permissions: a failed write leaves the old content intact.
-// Where no new file can be made beside it, and for devices, pipes and files with several names,
-// the bytes are written in place.
+// every byte is on disk, keeping its permissions, owner and group: a failed write leaves the old
+// content intact. Where the folder takes no new file beside it, for another user's file (or a
+// group this process cannot give), and for devices, pipes and files with several names, the bytes
+// are written in place; a file system without room for that new file fails the call and leaves
+// the old content as it is.
 [[nodiscard]] Status writeNewFile(const QString& path, const QByteArray& bytes);
 
 // The whole content of a file; nullopt when it cannot be opened or read (a folder, for one).

@@ -129,10 +129,15 @@ AlertBox::AlertBox(const QString& message, const QString& informativeText, const
     : box_(std::make_unique<QMessageBox>())
 {
     box_->setIcon(QMessageBox::Information);
-    // Plain text throughout: nothing the caller passes is read as markup.
+    // Plain text throughout: nothing the caller passes is read as markup or opened as a link.
     box_->setTextFormat(Qt::PlainText);
     box_->setText(message);
     box_->setInformativeText(informativeText);
+    // The box's text format reaches the message alone; the label of the informative line keeps
+    // guessing (markup for "<b>" or "<a href=...>"), so it is set on that label itself.
+    for (QLabel* label : box_->findChildren<QLabel*>())
+        if (!informativeText.isEmpty() && label->text() == informativeText)
+            label->setTextFormat(Qt::PlainText);
     defaultButton_ = box_->addButton(defaultCaption, QMessageBox::AcceptRole);
     if (!alternateCaption.isNull())
         box_->setEscapeButton(box_->addButton(alternateCaption, QMessageBox::RejectRole));

@@ -2,9 +2,10 @@
 #include "tool/Tool+Resource.h"
 
 #include "platform/Bundle.h"
+#include "platform/FileHandle.h"
 #include "platform/TextDecoding.h"
 
-#include <QFile>
+#include <optional>
 
 namespace Tool {
 
@@ -18,10 +19,12 @@ QString readResourceTextFile(const QString& name)
     const QString path = platform::resourcePath(name, QStringLiteral("txt"));
     if (path.isNull())
         return {};
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    // The platform's reader, not QFile: the path may carry bytes of a folder name that are not
+    // UTF-8, which only the platform layer turns back into the same bytes.
+    const std::optional<QByteArray> bytes = platform::readWholeFile(path);
+    if (!bytes)
         return {};
-    return platform::decodeUtf8(file.readAll());
+    return platform::decodeUtf8(*bytes);
 }
 
 }  // namespace Tool

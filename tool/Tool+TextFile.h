@@ -21,8 +21,10 @@ namespace Tool {
 // Creates the file holding text in encoding, replacing the content of a file already there.
 // False when the file cannot be made (missing folder, no permission, a folder at the path, a
 // named pipe that nobody reads, a full disk). A failure loses nothing: a file already there keeps
-// its old content (it is replaced whole, keeping its permissions and links, once the new bytes
-// are written) and a half-written new file is removed. Logs nothing.
+// its old content (it is replaced whole, keeping its permissions, owner and links, once the new
+// bytes are written) and a half-written new file is removed. Only a file that cannot be replaced
+// whole (another user's, one with several names, one in a folder that takes no new entries) is
+// written in place, where a failure part-way leaves it cut short. Logs nothing.
 bool createTextFileWithPath(const QString& path, const QString& text, quint64 encoding);
 
 // Adds text at the end of the file; creates the file as createTextFileWithPath does when nothing

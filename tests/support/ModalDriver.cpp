@@ -8,10 +8,13 @@
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+
+#include <algorithm>
 
 namespace testsupport {
 
@@ -34,6 +37,10 @@ void MessageBoxAnswerer::poll()
     if (box->defaultButton())
         seen.defaultButton = box->defaultButton()->text();
     seen.frameGeometry = box->frameGeometry();
+    const QList<QLabel*> labels = box->findChildren<QLabel*>();
+    seen.textsPlain = std::all_of(labels.begin(), labels.end(), [](const QLabel* label) {
+        return label->text().isEmpty() || label->textFormat() == Qt::PlainText;
+    });
 
     QAbstractButton* toPress = box->defaultButton();
     if (seen_.size() < captions_.size()) {

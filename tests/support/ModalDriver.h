@@ -20,6 +20,7 @@ struct SeenMessageBox {
     QString defaultButton;    // caption of the default button
     QString pressed;          // caption of the button the answerer pressed
     QRect frameGeometry;      // where the box was shown, in Qt's y-down coordinates
+    bool textsPlain = false;  // every label that shows a text shows it as plain text, not markup
 };
 
 // While it lives, answers every modal message box that comes up: the n-th box is answered by

@@ -59,7 +59,8 @@ TEST(AlertWithMsg, EveryFormShowsOneButtonAndTheTextsVerbatim)
     MessageBoxAnswerer answerer({QStringLiteral("閉じる"), kYes, kYes});
     Tool::alertWithMsg(QStringLiteral("ファイルコピー失敗"), QStringLiteral("%d %@ 100%"), QStringLiteral("閉じる"));
     Tool::alertWithMsg(QStringLiteral("書き出しに成功しました"), QStringLiteral(""));
-    Tool::alertWithMsg(QStringLiteral("<b>not markup</b>"), QStringLiteral("x"), &base);
+    Tool::alertWithMsg(QStringLiteral("<b>not markup</b>"), QStringLiteral("<a href=\"file:///\">nor a link</a>"),
+                       &base);
 
     ASSERT_EQ(answerer.seen().size(), 3);
     EXPECT_EQ(answerer.unexpected(), 0);
@@ -70,6 +71,8 @@ TEST(AlertWithMsg, EveryFormShowsOneButtonAndTheTextsVerbatim)
     EXPECT_TRUE(answerer.seen()[1].informativeText.isEmpty());
     EXPECT_EQ(answerer.seen()[2].buttons, QStringList{kYes});
     EXPECT_EQ(answerer.seen()[2].text, QStringLiteral("<b>not markup</b>"));
+    for (const auto& seen : answerer.seen())
+        EXPECT_TRUE(seen.textsPlain) << seen.informativeText.toStdString();
 }
 
 TEST(AlertOriginOverWindow, TruncatesEveryValueAndHalf)

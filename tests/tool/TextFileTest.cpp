@@ -243,6 +243,24 @@ TEST_F(TextFileTest, FullFileSystemFailsTheWriteAndKeepsWhatWasWritten)
               QStringList{QStringLiteral("log.txt")});
 }
 
+// Without a free inode no replacement can be made beside the file; writing in place instead would
+// cut the old content off before finding that the new one does not fit either.
+TEST_F(TextFileTest, CreatingOverAFileOnAFullFileSystemWithoutFreeInodesKeepsTheOldContent)
+{
+    const QString mountPoint = makeFolder(QStringLiteral("mounted"));
+    ScratchMount scratch(mountPoint, "size=16k,nr_inodes=2");  // the root folder and one file
+    if (!scratch.mounted())
+        GTEST_SKIP() << "cannot mount a tmpfs here (needs root with CAP_SYS_ADMIN)";
+    const QString path = mountPoint + QStringLiteral("/kept.txt");
+    ASSERT_TRUE(Tool::createTextFileWithPath(path, QStringLiteral("old content"), utf8));
+    ASSERT_FALSE(Tool::createTextFileWithPath(mountPoint + QStringLiteral("/other.txt"), QString(), utf8));
+
+    EXPECT_FALSE(Tool::createTextFileWithPath(path, QString(64 * 1024, u'x'), utf8));
+    EXPECT_EQ(readWholeFile(path), QByteArray("old content"));
+    EXPECT_EQ(QDir(mountPoint).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("kept.txt")});
+}
+
 TEST_F(TextFileTest, CreatingOverAFileKeepsItsPermissionsAndLinks)
 {
     const QString target = writeFile(QStringLiteral("target.txt"), "old content");
@@ -257,6 +275,62 @@ TEST_F(TextFileTest, CreatingOverAFileKeepsItsPermissionsAndLinks)
                   QFileDevice::ReadGroup);
     EXPECT_EQ(QDir(root()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
               (QStringList{QStringLiteral("link.txt"), QStringLiteral("target.txt")}));
+}
+
+// While it lives, the process acts as the user nobody; root gets its identity back afterwards.
+class ScopedEffectiveNobody {
+public:
+    ScopedEffectiveNobody() { active_ = ::setegid(kNobody) == 0 && ::seteuid(kNobody) == 0; }
+    ~ScopedEffectiveNobody()
+    {
+        [[maybe_unused]] const int user = ::seteuid(0);
+        [[maybe_unused]] const int group = ::setegid(0);
+    }
+    ScopedEffectiveNobody(const ScopedEffectiveNobody&) = delete;
+    ScopedEffectiveNobody& operator=(const ScopedEffectiveNobody&) = delete;
+
+    [[nodiscard]] bool active() const { return active_; }
+
+private:
+    static constexpr uid_t kNobody = 65534;
+    bool active_ = false;
+};
+
+// A file that another user owns and lets everyone write: a replacement could neither keep its
+// owner nor, in a folder with the sticky bit such as /tmp, take its name.
+TEST_F(TextFileTest, CreatingOverAnotherUsersWritableFileWritesItAndKeepsItsOwner)
+{
+    if (!testsupport::runningAsRoot())
+        GTEST_SKIP() << "needs root to act as another user";
+    const QString shared = makeFolder(QStringLiteral("shared"));
+    const QString path = writeFile(QStringLiteral("shared/notes.txt"), "old");
+    ASSERT_EQ(::chmod(QFile::encodeName(root()).constData(), 0755), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 01777), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0666), 0);
+    {
+        ScopedEffectiveNobody nobody;
+        ASSERT_TRUE(nobody.active());
+        EXPECT_TRUE(Tool::createTextFileWithPath(path, QStringLiteral("new"), utf8));
+    }
+    EXPECT_EQ(readWholeFile(path), QByteArray("new"));
+    struct stat info{};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &info), 0);
+    EXPECT_EQ(info.st_uid, 0u);
+    EXPECT_EQ(info.st_mode & 07777, 0666u);
+    EXPECT_EQ(QDir(shared).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("notes.txt")});
+}
+
+// A replacement would take one name only and leave the other names with the old content.
+TEST_F(TextFileTest, CreatingOverAFileWithSeveralNamesChangesItUnderEveryName)
+{
+    const QString first = writeFile(QStringLiteral("first.txt"), "old content");
+    const QString second = pathOf(QStringLiteral("second.txt"));
+    ASSERT_EQ(::link(QFile::encodeName(first).constData(), QFile::encodeName(second).constData()), 0);
+
+    EXPECT_TRUE(Tool::createTextFileWithPath(second, QStringLiteral("new"), utf8));
+    EXPECT_EQ(readWholeFile(first), QByteArray("new"));
+    EXPECT_EQ(readWholeFile(second), QByteArray("new"));
 }
 
 TEST_F(TextFileTest, CreatingOverAFileThatMayNotBeWrittenLeavesIt)
