@@ -8,8 +8,7 @@
 #include "platform/Paths.h"
 #include "platform/UniqueFolder.h"
 
-#include <QDir>
-#include <QFileInfo>
+#include <algorithm>
 
 #include <optional>
 #include <utility>
@@ -49,9 +48,14 @@ bool KeptEntries::keepAside()
 
     // Beside the real folder, so that a host folder reached through a link still renames on its
     // own file system.
-    const QFileInfo resolved(QFileInfo(hostFolder_).canonicalFilePath());
+    const std::optional<QString> resolved = platform::resolvedPath(hostFolder_);
+    if (!resolved) {
+        aside_ = false;
+        return false;
+    }
+    const QString parent = resolved->left(std::max<qsizetype>(resolved->lastIndexOf(u'/'), 1));
     const std::optional<QString> folder = platform::createUniqueFolder(
-        platform::joinPath(resolved.path(), u'.' + resolved.fileName() + QStringLiteral("-kept-")));
+        platform::joinPath(parent, u'.' + platform::lastPathComponent(*resolved) + QStringLiteral("-kept-")));
     if (!folder) {
         aside_ = false;
         return false;
@@ -124,7 +128,7 @@ bool KeptEntries::moveBack()
         return false;
     }
     // rmdir, not a tree removal: should anything else have landed in it, it stays.
-    if (!QDir().rmdir(keptFolder_))
+    if (!platform::removeEmptyFolder(keptFolder_))
         platform::log(QStringLiteral("import: could not remove the empty folder %1").arg(keptFolder_));
     keptNames_.clear();
     keptFolder_.clear();

@@ -3,6 +3,8 @@
 
 #include "platform/Paths.h"
 
+#include <climits>
+#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 #include <vector>
@@ -116,6 +118,25 @@ std::optional<ItemAttributes> itemAttributes(const QString& path)
     attributes.deviceNumber = (quint64{info.stx_dev_major} << 32) | info.stx_dev_minor;
     attributes.inodeNumber = info.stx_ino;
     return attributes;
+}
+
+std::optional<QString> resolvedPath(const QString& path)
+{
+    if (!isUsablePath(path))
+        return std::nullopt;
+    char resolved[PATH_MAX];
+    if (::realpath(toNativePath(path).constData(), resolved) == nullptr)
+        return std::nullopt;
+    return fromNativePath(QByteArray(resolved));
+}
+
+Status removeEmptyFolder(const QString& path)
+{
+    if (!isUsablePath(path))
+        return Status::failure(EINVAL, QStringLiteral("removeEmptyFolder: an empty path or one that holds a NUL"));
+    if (::rmdir(toNativePath(path).constData()) != 0)
+        return errnoStatus("rmdir", path);
+    return Status::success();
 }
 
 Status createFolderWithParents(const QString& path)

@@ -47,6 +47,13 @@ struct ItemAttributes {
 // The size of the item at path itself (lstat): for a symbolic link, the link's own size.
 [[nodiscard]] std::optional<quint64> itemSizeNoFollow(const QString& path);
 
+// The absolute path with every link, "." and ".." resolved (realpath); nullopt when an element of
+// the path is missing or cannot be read.
+[[nodiscard]] std::optional<QString> resolvedPath(const QString& path);
+
+// Removes a folder only when it is empty.
+[[nodiscard]] Status removeEmptyFolder(const QString& path);
+
 // Creates the folder and every missing parent. Succeeds when the folder exists afterwards,
 // also when it was already there.
 [[nodiscard]] Status createFolderWithParents(const QString& path);
