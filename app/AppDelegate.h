@@ -14,10 +14,6 @@ class AppDelegate : public QObject {
     Q_OBJECT
 
 public:
-    // The host application's data folders inside its compatibility bottle, before "~" expansion.
-    static inline const QString& kMattesPathTemplate = Transfer::kMattesPathTemplate;
-    static inline const QString& kPresetsPathTemplate = Transfer::kPresetsPathTemplate;
-
     // Set when the window definition is loaded; the delegate refers to them, the window owns them.
     QWidget* window = nullptr;
     QPushButton* exportButton = nullptr;

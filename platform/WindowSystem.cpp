@@ -34,6 +34,14 @@ double primaryScreenHeight()
     return screen ? screen->geometry().height() : 0.0;
 }
 
+// A window's frame, title bar included, in y-up screen space.
+Frame yUpFrameOf(const QWidget& window)
+{
+    const QRect geometry = window.frameGeometry();
+    return toYUp({double(geometry.x()), double(geometry.y()), double(geometry.width()), double(geometry.height())},
+                 primaryScreenHeight());
+}
+
 }  // namespace
 
 QString windowTitle(const QWidget* window)
@@ -88,7 +96,6 @@ void chooseFolder(const FolderChooserSettings& settings,
     // No parent: the chooser stands on its own, not as a sheet of the main window.
     auto* dialog = new QFileDialog();
     dialog->setObjectName(QStringLiteral("folderChooser"));
-    dialog->setAttribute(Qt::WA_DeleteOnClose, false);
     // Qt's own dialog everywhere, so that what "confirmed" means does not depend on the desktop.
     dialog->setOption(QFileDialog::DontUseNativeDialog, true);
     dialog->setOption(QFileDialog::ShowDirsOnly, true);
@@ -112,7 +119,6 @@ void chooseFolder(const FolderChooserSettings& settings,
                          // is one, otherwise the folder the dialog shows.
                          const QStringList selected = dialog->selectedFiles();
                          const bool confirmed = result == QDialog::Accepted && !selected.isEmpty();
-                         dialog->hide();
                          if (handler)
                              handler(confirmed ? kChooserConfirmed : kChooserCancelled,
                                      confirmed ? selected.constFirst() : QString());
@@ -152,9 +158,7 @@ Frame AlertBox::frame()
     // QMessageBox settles its size when it is first shown; show it so the size is the real one.
     if (!box_->isVisible())
         box_->show();
-    const QRect geometry = box_->frameGeometry();
-    return toYUp({double(geometry.x()), double(geometry.y()), double(geometry.width()), double(geometry.height())},
-                 primaryScreenHeight());
+    return yUpFrameOf(*box_);
 }
 
 void AlertBox::setFrameOrigin(double x, double y)
@@ -180,11 +184,7 @@ int AlertBox::runModal()
 
 Frame windowFrame(const QWidget* window)
 {
-    if (!window)
-        return {};
-    const QRect geometry = window->frameGeometry();
-    return toYUp({double(geometry.x()), double(geometry.y()), double(geometry.width()), double(geometry.height())},
-                 primaryScreenHeight());
+    return window ? yUpFrameOf(*window) : Frame{};
 }
 
 }  // namespace platform

@@ -191,10 +191,9 @@ QStringList directoryZipPathArray(const QString& subject)
 quint64 allFilesSize(const QStringList& subject)
 {
     quint64 total = 0;
-    for (const QString& path : subject) {
-        if (isFilePath(path))
-            total += fileSize(path);
-    }
+    // fileSize is 0 for whatever isFilePath turns down: folders and missing paths add nothing.
+    for (const QString& path : subject)
+        total += fileSize(path);
     return total;
 }
 
