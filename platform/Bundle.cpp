@@ -49,6 +49,30 @@ QString resourcePath(const QString& name, const QString& type)
     return {};
 }
 
+QStringList standInProgramFolders()
+{
+    QStringList folders;
+    const QByteArray fromEnvironment = qgetenv("BRENVO_LIBEXEC_DIR");
+    if (!fromEnvironment.isEmpty())
+        folders.append(fromNativePath(fromEnvironment));
+    const QString folder = executableFolder();
+    if (!folder.isEmpty())
+        folders.append(joinPath(joinPath(folder, QStringLiteral("..")), QStringLiteral("libexec/brenvo")));
+    folders.append(QString::fromUtf8(BRENVO_LIBEXEC_FOLDER));
+    return folders;
+}
+
+QString standInProgram(const QString& name)
+{
+    const QStringList folders = standInProgramFolders();
+    for (const QString& folder : folders) {
+        const QString candidate = joinPath(folder, name);
+        if (itemKind(candidate) == ItemKind::File && ::access(toNativePath(candidate).constData(), X_OK) == 0)
+            return candidate;
+    }
+    return joinPath(folders.last(), name);
+}
+
 QString localizedString(const QString& key, const QString& value, const QString& table)
 {
     const QByteArray context = table.isEmpty() ? QByteArrayLiteral("Localizable") : table.toUtf8();

@@ -3,37 +3,16 @@
 
 #include "platform/TextDecoding.h"
 #include "text/BrenvoReplace.h"
-#include "text/Whitespace.h"
+#include "text/LeadingInteger.h"
 
 #include <QStringView>
-
-#include <limits>
 
 namespace BrenvoTool {
 namespace {
 
-constexpr qsizetype dateTimeLength = 14;
+using brenvo_text::leadingInteger;
 
-// The leading integer of text: blanks skipped, an optional sign, ASCII digits up to the first
-// other character; 0 without digits, clamped to the int range on overflow.
-int leadingInteger(QStringView text)
-{
-    qsizetype position = 0;
-    while (position < text.size() && brenvo_text::isBlank(text[position]))
-        ++position;
-    bool negative = false;
-    if (position < text.size() && (text[position] == u'-' || text[position] == u'+')) {
-        negative = text[position] == u'-';
-        ++position;
-    }
-    qint64 value = 0;
-    for (; position < text.size() && text[position] >= u'0' && text[position] <= u'9'; ++position) {
-        value = value * 10 + (text[position].unicode() - u'0');
-        if (value > std::numeric_limits<int>::max())
-            return negative ? std::numeric_limits<int>::min() : std::numeric_limits<int>::max();
-    }
-    return static_cast<int>(negative ? -value : value);
-}
+constexpr qsizetype dateTimeLength = 14;
 
 // The six fields of a filtered text of dateTimeLength code units lie within their ranges.
 bool fieldsInRange(QStringView filtered)
