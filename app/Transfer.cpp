@@ -142,13 +142,13 @@ QString partialExportPrefix(const QString& destination)
 
 QString exportCopyCommandLine(const QString& hostFolder, const QString& exportFolder)
 {
-    return QStringLiteral("cp -r -f -H %1 %2")
+    return QStringLiteral("exec cp -r -f -H %1 %2")
         .arg(platform::quoteForShell(hostFolder), platform::quoteForShell(exportFolder + u'/'));
 }
 
 QString importCopyCommandLine(const QString& sourceFolder, const QString& stagingFolder)
 {
-    return QStringLiteral("cp -r -f -H %1 %2")
+    return QStringLiteral("exec cp -r -f -H %1 %2")
         .arg(platform::quoteForShell(sourceFolder), platform::quoteForShell(stagingFolder + u'/'));
 }
 
