@@ -3,27 +3,25 @@
 // import, and the next run must clean up after a killed one.
 #include "TransferScenarios.h"
 
+#include "support/ProgramRun.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QMap>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <optional>
 #include <thread>
-#include <vector>
 
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
-
-extern char** environ;
 
 namespace transfertest {
 namespace {
@@ -43,114 +41,6 @@ const QByteArray kCpStandIn = QByteArrayLiteral(
     "case \"$*\" in *\"${QL_TEST_STOP_CP:-//none//}\"*) : > \"$QL_TEST_CP_STOPPED\"; kill -STOP $$;; esac\n"
     "case \"$*\" in *\"${QL_TEST_INT_CP:-//none//}\"*) kill -INT $$;; esac\n"
     "exec /bin/cp \"$@\"\n");
-
-// A run of the program with its own environment (null values remove a variable), its outputs in
-// files, and a marker in its environment by which its descendants are found.
-class ProgramRun {
-public:
-    ProgramRun(const QList<QByteArray>& arguments, const QMap<QByteArray, QByteArray>& environment,
-               const QString& outputFolder, const QByteArray& workingFolder = {})
-        : outPath_(outputFolder + QStringLiteral("/out-%1").arg(++count_)),
-          errPath_(outputFolder + QStringLiteral("/err-%1").arg(count_))
-    {
-        QMap<QByteArray, QByteArray> variables;
-        for (char** entry = environ; *entry != nullptr; ++entry) {
-            const QByteArray text(*entry);
-            const qsizetype equals = text.indexOf('=');
-            if (equals > 0)
-                variables.insert(text.left(equals), text.mid(equals + 1));
-        }
-        for (auto it = environment.cbegin(); it != environment.cend(); ++it) {
-            if (it.value().isNull())
-                variables.remove(it.key());
-            else
-                variables.insert(it.key(), it.value());
-        }
-        std::vector<QByteArray> envBytes;
-        for (auto it = variables.cbegin(); it != variables.cend(); ++it)
-            envBytes.push_back(it.key() + '=' + it.value());
-        std::vector<char*> envp;
-        for (QByteArray& entry : envBytes)
-            envp.push_back(entry.data());
-        envp.push_back(nullptr);
-        QList<QByteArray> argumentBytes{kProgram};
-        argumentBytes.append(arguments);
-        std::vector<char*> argv;
-        for (QByteArray& argument : argumentBytes)
-            argv.push_back(argument.data());
-        argv.push_back(nullptr);
-
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        const QByteArray out = QFile::encodeName(outPath_);
-        const QByteArray err = QFile::encodeName(errPath_);
-        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (!workingFolder.isEmpty())
-            posix_spawn_file_actions_addchdir_np(&actions, workingFolder.constData());
-        const int error = ::posix_spawn(&pid_, kProgram.constData(), &actions, nullptr, argv.data(), envp.data());
-        posix_spawn_file_actions_destroy(&actions);
-        EXPECT_EQ(error, 0);
-        if (error != 0)
-            pid_ = -1;
-    }
-
-    ~ProgramRun()
-    {
-        if (pid_ > 0 && !ended_) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-        }
-    }
-
-    ProgramRun(const ProgramRun&) = delete;
-    ProgramRun& operator=(const ProgramRun&) = delete;
-
-    // Waits until the program stops itself (true) or ends (false).
-    bool waitForStop()
-    {
-        int status = 0;
-        while (::waitpid(pid_, &status, WUNTRACED) < 0 && errno == EINTR) {
-        }
-        if (WIFSTOPPED(status))
-            return true;
-        ended_ = true;
-        exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        return false;
-    }
-
-    // Kills the program alone with SIGKILL and reaps it.
-    void kill()
-    {
-        ASSERT_EQ(::kill(pid_, SIGKILL), 0);
-        ASSERT_EQ(::waitpid(pid_, nullptr, 0), pid_);
-        ended_ = true;
-    }
-
-    void resume() { ASSERT_EQ(::kill(pid_, SIGCONT), 0); }
-
-    // Waits for the end and gives the exit code (-1 when ended by a signal).
-    int finish()
-    {
-        while (!ended_) {
-            if (waitForStop())
-                resume();
-        }
-        return exitCode_;
-    }
-
-    [[nodiscard]] QString out() const { return QString::fromUtf8(testsupport::readWholeFile(outPath_).value_or(QByteArray())); }
-    [[nodiscard]] QString err() const { return QString::fromUtf8(testsupport::readWholeFile(errPath_).value_or(QByteArray())); }
-
-private:
-    static inline int count_ = 0;
-    QString outPath_;
-    QString errPath_;
-    pid_t pid_ = -1;
-    bool ended_ = false;
-    int exitCode_ = -1;
-};
 
 // The processes alive now whose environment holds the marker, the killed program's descendants
 // among them however they were started.
@@ -244,7 +134,7 @@ TEST_P(KilledImportTest, NextRunFindsTheOriginalsOrTheWholeImport)
     if (moment.stopCpOn != nullptr)
         variables.insert("QL_TEST_STOP_CP", moment.stopCpOn);
     {
-        ProgramRun killed(importArguments(moment.deleteFirst), environment(variables), root());
+        testsupport::ProgramRun killed(kProgram, importArguments(moment.deleteFirst), environment(variables), root());
         if (moment.stopAt != nullptr) {
             ASSERT_TRUE(killed.waitForStop()) << killed.err().toStdString();
         } else {
@@ -257,7 +147,7 @@ TEST_P(KilledImportTest, NextRunFindsTheOriginalsOrTheWholeImport)
     expectNoProcessOfTheRunAlive();
 
     makeFolder(QStringLiteral("after"));
-    ProgramRun next({"export", QFile::encodeName(pathOf(QStringLiteral("after")))}, environment(), root());
+    testsupport::ProgramRun next(kProgram, {"export", QFile::encodeName(pathOf(QStringLiteral("after")))}, environment(), root());
     EXPECT_EQ(next.finish(), 0);
     EXPECT_EQ(next.err(), moment.importWhole ? kFinished : kUndone);
     EXPECT_EQ(next.out(), kExported);
@@ -287,7 +177,7 @@ TEST_F(InterruptedRunTest, KilledExportLeavesOnlyAHiddenPartialFolderThatTheNext
 {
     const QString dest = makeFolder(QStringLiteral("dest"));
     {
-        ProgramRun killed({"export", QFile::encodeName(dest)},
+        testsupport::ProgramRun killed(kProgram, {"export", QFile::encodeName(dest)},
                           environment({{"QL_MASK_PRESET_STOP_AT", "export-copied"}}), root());
         ASSERT_TRUE(killed.waitForStop());
         killed.kill();
@@ -297,10 +187,10 @@ TEST_F(InterruptedRunTest, KilledExportLeavesOnlyAHiddenPartialFolderThatTheNext
     EXPECT_TRUE(left.first().startsWith(QStringLiteral(".QLMaskPresetData-partial-"))) << left.first().toStdString();
 
     // An import of such a folder finds nothing to import, rather than reporting success.
-    ProgramRun import({"import", QFile::encodeName(dest)}, environment(), root());
+    testsupport::ProgramRun import(kProgram, {"import", QFile::encodeName(dest)}, environment(), root());
     EXPECT_EQ(import.finish(), 1);
 
-    ProgramRun next({"export", QFile::encodeName(dest)}, environment(), root());
+    testsupport::ProgramRun next(kProgram, {"export", QFile::encodeName(dest)}, environment(), root());
     EXPECT_EQ(next.finish(), 0);
     EXPECT_EQ(next.out(), kExported);
     EXPECT_EQ(QDir(dest).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
@@ -312,7 +202,7 @@ TEST_F(InterruptedRunTest, CopyEndedBySigintIsAFailureAndLosesNothing)
 {
     for (const bool deleteFirst : {true, false}) {
         SCOPED_TRACE(deleteFirst ? "deleting first" : "keeping");
-        ProgramRun run(importArguments(deleteFirst), environment({{"QL_TEST_INT_CP", "backup/Presets"}}), root());
+        testsupport::ProgramRun run(kProgram, importArguments(deleteFirst), environment({{"QL_TEST_INT_CP", "backup/Presets"}}), root());
         EXPECT_EQ(run.finish(), 1);
         EXPECT_EQ(run.out(), QString());
         EXPECT_EQ(run.err(), kCopyFailed);
@@ -322,7 +212,7 @@ TEST_F(InterruptedRunTest, CopyEndedBySigintIsAFailureAndLosesNothing)
 
 TEST_F(InterruptedRunTest, SecondRunWhileOneIsLiveIsRefusedAndTouchesNothing)
 {
-    ProgramRun first(importArguments(true), environment({{"QL_MASK_PRESET_STOP_AT", "import-copied"}}), root());
+    testsupport::ProgramRun first(kProgram, importArguments(true), environment({{"QL_MASK_PRESET_STOP_AT", "import-copied"}}), root());
     ASSERT_TRUE(first.waitForStop());
     const QString dest = makeFolder(QStringLiteral("dest"));
     const Tree hostWhileStopped = snapshot(hostApp());
@@ -331,7 +221,7 @@ TEST_F(InterruptedRunTest, SecondRunWhileOneIsLiveIsRefusedAndTouchesNothing)
     const QList<QList<QByteArray>> others{{"export", QFile::encodeName(dest)}, importArguments(true), importArguments(false)};
     for (const QList<QByteArray>& arguments : others) {
         SCOPED_TRACE(arguments.join(' ').toStdString());
-        ProgramRun second(arguments, environment(), root());
+        testsupport::ProgramRun second(kProgram, arguments, environment(), root());
         EXPECT_EQ(second.finish(), 1);
         EXPECT_EQ(second.out(), QString());
         EXPECT_EQ(second.err(), kBusy);
@@ -346,6 +236,68 @@ TEST_F(InterruptedRunTest, SecondRunWhileOneIsLiveIsRefusedAndTouchesNothing)
     EXPECT_EQ(snapshot(pathOf(QStringLiteral("backup"))), sourceBefore);
 }
 
+// A small tmpfs mounted for the test, unmounted when it goes.
+class SmallDisk {
+public:
+    explicit SmallDisk(const QString& folder) : path_(QFile::encodeName(folder))
+    {
+        QDir().mkpath(folder);
+        if (::mount("tmpfs", path_.constData(), "tmpfs", MS_NOSUID | MS_NODEV, "size=1m") == 0)
+            mounted_ = true;
+        else
+            reason_ = QStringLiteral("cannot mount a tmpfs here (%1); needs root and mount rights")
+                          .arg(QString::fromLocal8Bit(std::strerror(errno)));
+    }
+    ~SmallDisk()
+    {
+        if (mounted_)
+            ::umount2(path_.constData(), MNT_DETACH);
+    }
+    SmallDisk(const SmallDisk&) = delete;
+    SmallDisk& operator=(const SmallDisk&) = delete;
+
+    [[nodiscard]] bool mounted() const { return mounted_; }
+    [[nodiscard]] std::string reason() const { return reason_.toStdString(); }
+
+private:
+    QByteArray path_;
+    bool mounted_ = false;
+    QString reason_;
+};
+
+TEST_F(InterruptedRunTest, FullDiskDuringAnImportLeavesEveryHostFileWhole)
+{
+    // The host folders on a disk of 1 MiB, with a same-named file that the import would replace
+    // by one that does not fit.
+    SmallDisk disk(pathOf(QStringLiteral("small")));
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.reason();
+    prepareHome(QStringLiteral("small"));
+    lay(hostMattes(), {{QStringLiteral("big.bin"), QByteArray(100 * 1024, 'o')}});
+    lay(pathOf(QStringLiteral("backup")), {{QStringLiteral("Mattes/big.bin"), QByteArray(2 * 1024 * 1024, 'n')}});
+    const Tree before = snapshot(hostApp());
+    for (const bool deleteFirst : {false, true}) {
+        SCOPED_TRACE(deleteFirst ? "deleting first" : "keeping");
+        testsupport::ProgramRun run(kProgram, importArguments(deleteFirst), environment(), root());
+        EXPECT_EQ(run.finish(), 1);
+        EXPECT_EQ(run.err(), kCopyFailed);
+        EXPECT_EQ(snapshot(hostApp()), before);
+    }
+}
+
+TEST_F(InterruptedRunTest, FullDiskDuringAnExportLeavesNothingNamedLikeAnExport)
+{
+    const QString dest = pathOf(QStringLiteral("small"));
+    SmallDisk disk(dest);
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.reason();
+    lay(hostPresets(), {{QStringLiteral("big.bin"), QByteArray(2 * 1024 * 1024, 'p')}});
+    testsupport::ProgramRun run(kProgram, {"export", QFile::encodeName(dest)}, environment(), root());
+    EXPECT_EQ(run.finish(), 1);
+    EXPECT_EQ(run.err(), kCopyFailed);
+    EXPECT_EQ(QDir(dest).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+}
+
 TEST_F(InterruptedRunTest, LegacyKeptFolderIsPutBack)
 {
     // The earlier version was killed during the copy: the originals sit in its kept folder and the
@@ -356,7 +308,7 @@ TEST_F(InterruptedRunTest, LegacyKeptFolderIsPutBack)
     ASSERT_TRUE(QDir().rename(hostMattes() + QStringLiteral("/Portrait"), kept + QStringLiteral("/Portrait")));
     lay(hostMattes(), {{QStringLiteral("m1"), "half of a new mask"}});
 
-    ProgramRun next({"export", QFile::encodeName(makeFolder(QStringLiteral("dest")))}, environment(), root());
+    testsupport::ProgramRun next(kProgram, {"export", QFile::encodeName(makeFolder(QStringLiteral("dest")))}, environment(), root());
     EXPECT_EQ(next.finish(), 0);
     EXPECT_EQ(next.err(), kUndone);
     EXPECT_EQ(snapshot(hostApp()), standardHostTree());
