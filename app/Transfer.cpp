@@ -269,14 +269,18 @@ void importFrom(const QString& source, const HostFolders& host, Conversation& co
     }
     stopForTestsAt("import-switched");
 
-    const platform::Status mattesGone = mattes->remove();
-    const platform::Status presetsGone = presets->remove();
-    if (!mattesGone || !presetsGone) {
-        platform::log(QStringLiteral("import: could not remove the work folders: %1")
-                          .arg((mattesGone ? presetsGone : mattesGone).message));
+    // The journal stays until the work folders are gone, so that the next start finishes the job.
+    QStringList left;
+    for (ImportStaging* staging : {&*mattes, &*presets}) {
+        if (const platform::Status removed = staging->remove(); !removed) {
+            platform::log(QStringLiteral("import: could not remove %1: %2").arg(staging->workFolder(), removed.message));
+            left.append(staging->workFolder());
+        }
+    }
+    if (!left.isEmpty()) {
         conversation.tell(Outcome::Success, QStringLiteral("取り込みに成功しました"),
-                          QStringLiteral("作業用フォルダ「%1」「%2」が削除できませんでした。次回の起動時に削除します")
-                              .arg(mattes->workFolder(), presets->workFolder()));
+                          QStringLiteral("作業用フォルダ「%1」が削除できませんでした。次回の起動時に削除します")
+                              .arg(left.join(QStringLiteral("」「"))));
         return;
     }
     if (const platform::Status removed = removeJournal(journal); !removed)

@@ -4,6 +4,7 @@
 #include "TransferScenarios.h"
 
 #include "support/ProgramRun.h"
+#include "support/Unwritable.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,6 +12,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <memory>
 #include <cstring>
 #include <optional>
 #include <thread>
@@ -296,6 +298,31 @@ TEST_F(InterruptedRunTest, FullDiskDuringAnExportLeavesNothingNamedLikeAnExport)
     EXPECT_EQ(run.finish(), 1);
     EXPECT_EQ(run.err(), kCopyFailed);
     EXPECT_EQ(QDir(dest).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+}
+
+TEST_F(InterruptedRunTest, CleanupThatFailsAfterAGoodImportKeepsTheSuccessAndIsFinishedNextTime)
+{
+    testsupport::ProgramRun first(kProgram, importArguments(true),
+                                  environment({{"QL_MASK_PRESET_STOP_AT", "import-switched"}}), root());
+    ASSERT_TRUE(first.waitForStop());
+    const QStringList work = QDir(hostApp()).entryList({QStringLiteral(".Mattes-import-*")}, QDir::Dirs | QDir::Hidden);
+    ASSERT_EQ(work.size(), 1);
+    const QString mattesWork = hostApp() + u'/' + work.first();
+    auto unwritable = std::make_unique<testsupport::ScopedUnwritable>(mattesWork);
+    if (!unwritable->ok())
+        GTEST_SKIP() << unwritable->reason().toStdString();
+    first.resume();
+    EXPECT_EQ(first.finish(), 0);
+    // What was left, and where.
+    EXPECT_EQ(first.out(), kImported + QStringLiteral("作業用フォルダ「%1」が削除できませんでした。次回の起動時に削除します\n")
+                                           .arg(mattesWork));
+    EXPECT_TRUE(QFileInfo::exists(mattesWork));
+
+    unwritable.reset();
+    testsupport::ProgramRun next(kProgram, {"export", QFile::encodeName(makeFolder(QStringLiteral("dest")))}, environment(), root());
+    EXPECT_EQ(next.finish(), 0);
+    EXPECT_EQ(next.err(), kFinished);
+    EXPECT_EQ(snapshot(hostApp()), hostAfterImportDeleting());
 }
 
 TEST_F(InterruptedRunTest, LegacyKeptFolderIsPutBack)
