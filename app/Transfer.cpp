@@ -185,6 +185,7 @@ void exportInto(const QString& destination, const HostFolders& host, Conversatio
         return;
     }
     // The presets are copied only when the masks were.
+    conversation.copyStarting(*partial);
     const bool copied = copiedCleanly(exportCopyCommandLine(host.mattes, *partial)) &&
                         copiedCleanly(exportCopyCommandLine(host.presets, *partial));
     std::optional<QString> exportFolder;
@@ -227,8 +228,11 @@ void importFrom(const QString& source, const HostFolders& host, Conversation& co
     std::optional<ImportStaging> mattes = ImportStaging::create(host.mattes);
     std::optional<ImportStaging> presets = mattes ? ImportStaging::create(host.presets) : std::nullopt;
     // The presets are copied only when the masks were.
-    const bool copied = presets && copiedCleanly(importCopyCommandLine(sourceMattes, mattes->workFolder())) &&
-                        copiedCleanly(importCopyCommandLine(sourcePresets, presets->workFolder()));
+    const auto copy = [&conversation](const QString& sourceFolder, const ImportStaging& staging) {
+        conversation.copyStarting(staging.workFolder());
+        return copiedCleanly(importCopyCommandLine(sourceFolder, staging.workFolder()));
+    };
+    const bool copied = presets && copy(sourceMattes, *mattes) && copy(sourcePresets, *presets);
     if (!copied) {
         removeStaging(mattes);
         removeStaging(presets);

@@ -23,6 +23,10 @@ public:
 
     // Tells what the start-up did about an interrupted run; not an outcome of this run.
     virtual void inform(const QString& msg, const QString& msg2) = 0;
+
+    // Called before each copy with the hidden folder it fills (a staging or partial export
+    // folder), which a progress display may scan while the copy runs. Nothing by default.
+    virtual void copyStarting(const QString& folder) { static_cast<void>(folder); }
 };
 
 // The export folder's name, and the sub-folders an import needs.
