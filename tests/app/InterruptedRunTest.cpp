@@ -115,7 +115,7 @@ protected:
 struct KillMoment {
     const char* name;
     bool deleteFirst;
-    const char* stopAt;     // a step of the program's test hook, or null
+    const char* stopAt;     // steps of the program's test hook (TestHook.h), or null
     const char* stopCpOn;   // or: the stand-in cp stops when its arguments hold this
     bool importWhole;       // the next run finds the whole import (else the originals)
 };
@@ -171,7 +171,7 @@ INSTANTIATE_TEST_SUITE_P(
                       KillMoment{"CommittedDeleting", true, "import-committed", nullptr, true},
                       KillMoment{"CommittedKeeping", false, "import-committed", nullptr, true},
                       KillMoment{"SwitchingDeleting", true, "import-switching", nullptr, true},
-                      KillMoment{"SwitchingKeeping", false, "import-switching", nullptr, true},
+                      KillMoment{"SwitchingKeeping", false, "import-copied-not,import-switching", nullptr, true},
                       KillMoment{"SwitchedDeleting", true, "import-switched", nullptr, true}),
     [](const ::testing::TestParamInfo<KillMoment>& row) { return std::string(row.param.name); });
 
@@ -198,6 +198,22 @@ TEST_F(InterruptedRunTest, KilledExportLeavesOnlyAHiddenPartialFolderThatTheNext
     EXPECT_EQ(QDir(dest).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
               QStringList{QStringLiteral("QLMaskPresetData")});
     EXPECT_EQ(snapshot(pathOf(QStringLiteral("dest/QLMaskPresetData"))), hostBefore);
+}
+
+TEST_F(InterruptedRunTest, ExportTakesTheNameThatIsFreeWhenItsCopiesAreDone)
+{
+    // Another program makes the first name while the copies run: the export takes the next one,
+    // says so, and leaves the other folder as it was.
+    const QString dest = makeFolder(QStringLiteral("dest"));
+    testsupport::ProgramRun run(kProgram, {"export", QFile::encodeName(dest)},
+                                environment({{"QL_MASK_PRESET_STOP_AT", "export-copied"}}), root());
+    ASSERT_TRUE(run.waitForStop());
+    makeFolder(QStringLiteral("dest/QLMaskPresetData"));
+    run.resume();
+    EXPECT_EQ(run.finish(), 0);
+    EXPECT_EQ(run.out(), QStringLiteral("書き出しに成功しました\n「QLMaskPresetData-2」のフォルダ名で書き出しました\n"));
+    EXPECT_EQ(snapshot(pathOf(QStringLiteral("dest/QLMaskPresetData"))), Tree());
+    EXPECT_EQ(snapshot(pathOf(QStringLiteral("dest/QLMaskPresetData-2"))), hostBefore);
 }
 
 TEST_F(InterruptedRunTest, CopyEndedBySigintIsAFailureAndLosesNothing)
