@@ -24,6 +24,8 @@ packages=(
 packages+=(e2fsprogs python3)
 # locales, from whose sources the number tests build a locale that writes a decimal comma.
 packages+=(locales)
+# libjpeg-turbo for the image tool's JPEG path; Qt's extra image plugins (WebP, TIFF) for the rest.
+packages+=(libjpeg62-turbo-dev qt6-image-formats-plugins)
 
 usage() {
   sed -n '2,9p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'
