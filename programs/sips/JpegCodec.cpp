@@ -23,7 +23,7 @@ void handleMessage(j_common_ptr info, int level)
         return;  // trace messages
     auto* trap = reinterpret_cast<JpegErrorTrap*>(info->err);
     const int code = info->err->msg_code;
-    const bool damage = code == JWRN_JPEG_EOF || code == JWRN_HIT_MARKER || code == JWRN_MUST_RESYNC;
+    const bool damage = code == JWRN_JPEG_EOF || code == JWRN_HIT_MARKER || code == JWRN_MUST_RESYNC || code == JWRN_HUFF_BAD_CODE;
     if (trap->strict && damage)
         jumpOnError(info);
     info->err->num_warnings++;
