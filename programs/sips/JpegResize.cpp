@@ -8,9 +8,11 @@
 #include "JpegCodec.h"
 #include "Lanczos.h"
 #include "Orientation.h"
+#include "RowBatches.h"
 
 #include <algorithm>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 namespace sips {
@@ -22,6 +24,7 @@ struct SavedMarker {
 };
 
 constexpr int rowBatch = 16;
+constexpr int batchCount = 4;
 
 bool isExif(const SavedMarker& saved)
 {
@@ -136,23 +139,40 @@ bool resizeJpeg(const SourceFile& source, const ResizeRequest& request, std::str
         return writer.writeRow(row);
     });
 
+    // The filter (and, for upright images, the encoder) runs on a thread of its own, taking the
+    // rows in batches while this thread decodes the next ones.
     const std::size_t inRowBytes = static_cast<std::size_t>(decodedWidth) * static_cast<std::size_t>(channels);
-    std::vector<std::uint8_t> batch(inRowBytes * rowBatch);
-    std::uint8_t* rows[rowBatch];
-    for (int index = 0; index < rowBatch; ++index)
-        rows[index] = batch.data() + inRowBytes * static_cast<std::size_t>(index);
-    while (info.output_scanline < info.output_height) {
-        int got = 0;
-        if (!reader.readRows(rows, rowBatch, got)) {
-            message = request.source + ": " + reader.error();
-            return false;
+    RowBatches batches(inRowBytes, rowBatch, batchCount);
+    bool filterFailed = false;
+    std::thread filter([&] {
+        while (RowBatch* batch = batches.takeFull()) {
+            for (int index = 0; index < batch->count && !filterFailed; ++index)
+                filterFailed = !resampler.pushRow(batch->rows[static_cast<std::size_t>(index)]);
+            batches.giveBack(batch);
+            if (filterFailed)
+                batches.cancel();
         }
-        for (int index = 0; index < got; ++index) {
-            if (!resampler.pushRow(rows[index])) {
-                message = request.target + ": " + writer.error();
-                return false;
-            }
-        }
+    });
+    bool decoded = true;
+    while (decoded && info.output_scanline < info.output_height) {
+        RowBatch* batch = batches.takeEmpty();
+        if (batch == nullptr)
+            break;
+        decoded = reader.readRows(batch->rows.data(), rowBatch, batch->count);
+        batches.publish(batch);
+    }
+    if (decoded)
+        batches.finish();
+    else
+        batches.cancel();
+    filter.join();
+    if (!decoded) {
+        message = request.source + ": " + reader.error();
+        return false;
+    }
+    if (filterFailed) {
+        message = request.target + ": " + writer.error();
+        return false;
     }
     if (!reader.finish()) {
         message = request.source + ": " + reader.error();

@@ -11,9 +11,6 @@ namespace {
 
 constexpr double lobes = 3.0;
 
-// Four floats in one vector register; GCC and Clang lower this to SSE on x86-64 and NEON on ARM.
-typedef float Float4 __attribute__((vector_size(16)));
-
 std::uint8_t toByte(float value)
 {
     const float rounded = value + 0.5f;
@@ -72,16 +69,17 @@ LanczosResampler::LanczosResampler(int inWidth, int inHeight, int outWidth, int 
       horizontal_(lanczosTaps(inWidth, outWidth)),
       vertical_(lanczosTaps(inHeight, outHeight))
 {
-    // One float of slack after each row lets the three-channel filter load four at a time.
-    const size_t rowFloats = static_cast<size_t>(inWidth) * static_cast<size_t>(channels) + 1;
-    ring_.assign(static_cast<size_t>(vertical_.tapCount), std::vector<float>(rowFloats, 0.0f));
-    combined_.assign(rowFloats, 0.0f);
+    // Rows are whole vectors of four, with at least one float of slack at the end, so the
+    // vertical pass runs on whole vectors and the three-channel filter can load four at a time.
+    rowVectors_ = (static_cast<size_t>(inWidth) * static_cast<size_t>(channels) + 4) / 4;
+    ring_.assign(static_cast<size_t>(vertical_.tapCount), std::vector<Float4>(rowVectors_, Float4{}));
+    combined_.assign(rowVectors_, Float4{});
     output_.resize(static_cast<size_t>(outWidth) * static_cast<size_t>(channels));
 }
 
 bool LanczosResampler::pushRow(const std::uint8_t* row)
 {
-    std::vector<float>& slot = ring_[static_cast<size_t>(rowsPushed_ % vertical_.tapCount)];
+    float* __restrict slot = reinterpret_cast<float*>(ring_[static_cast<size_t>(rowsPushed_ % vertical_.tapCount)].data());
     const size_t count = static_cast<size_t>(inWidth_) * static_cast<size_t>(channels_);
     for (size_t index = 0; index < count; ++index)
         slot[index] = row[index];
@@ -97,24 +95,24 @@ bool LanczosResampler::pushRow(const std::uint8_t* row)
 
 bool LanczosResampler::emitRow(int outputRow)
 {
-    const size_t count = static_cast<size_t>(inWidth_) * static_cast<size_t>(channels_);
     const int first = vertical_.start[static_cast<size_t>(outputRow)];
     const float* weights = vertical_.weights.data() + static_cast<size_t>(outputRow) * static_cast<size_t>(vertical_.tapCount);
-    float* combined = combined_.data();
+    Float4* __restrict rowSum = combined_.data();
     {
         const float weight = weights[0];
-        const float* source = ring_[static_cast<size_t>(first % vertical_.tapCount)].data();
-        for (size_t index = 0; index < count; ++index)
-            combined[index] = weight * source[index];
+        const Float4* source = ring_[static_cast<size_t>(first % vertical_.tapCount)].data();
+        for (size_t index = 0; index < rowVectors_; ++index)
+            rowSum[index] = weight * source[index];
     }
     for (int tap = 1; tap < vertical_.tapCount; ++tap) {
         const float weight = weights[tap];
         if (weight == 0.0f)
             continue;
-        const float* source = ring_[static_cast<size_t>((first + tap) % vertical_.tapCount)].data();
-        for (size_t index = 0; index < count; ++index)
-            combined[index] += weight * source[index];
+        const Float4* source = ring_[static_cast<size_t>((first + tap) % vertical_.tapCount)].data();
+        for (size_t index = 0; index < rowVectors_; ++index)
+            rowSum[index] += weight * source[index];
     }
+    const float* combined = reinterpret_cast<const float*>(rowSum);
 
     const int taps = horizontal_.tapCount;
     std::uint8_t* out = output_.data();

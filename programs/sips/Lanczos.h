@@ -12,6 +12,9 @@
 
 namespace sips {
 
+// Four floats in one vector register; GCC and Clang lower this to SSE on x86-64 and NEON on ARM.
+typedef float Float4 __attribute__((vector_size(16)));
+
 // The taps of one dimension: output pixel i reads tapCount input pixels from start[i], weighted
 // by weights[i * tapCount ...], which sum to 1. Near the edges the window is moved inwards and
 // the weights renormalised over the pixels that exist.
@@ -52,8 +55,9 @@ private:
     RowSink sink_;
     FilterTaps horizontal_;
     FilterTaps vertical_;
-    std::vector<std::vector<float>> ring_;  // input rows as float, row r at r % ring size
-    std::vector<float> combined_;           // one row after the vertical pass
+    size_t rowVectors_ = 0;
+    std::vector<std::vector<Float4>> ring_;  // input rows as float, row r at r % ring size
+    std::vector<Float4> combined_;           // one row after the vertical pass
     std::vector<std::uint8_t> output_;
     int rowsPushed_ = 0;
     int nextOutputRow_ = 0;

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QImageReader>
 #include <QImageWriter>
 
 #include <cmath>
@@ -237,6 +238,41 @@ TEST_F(ImageTool, OtherFormatsKeepTheirFormatAndAlpha)
     EXPECT_EQ(qAlpha(output.pixel(20, 50)), 255);
     EXPECT_NEAR(qAlpha(output.pixel(130, 50)), 60, 1);
     EXPECT_NEAR(qBlue(output.pixel(130, 50)), 90, 2);
+}
+
+TEST_F(ImageTool, TheFormatsQtWritesAreResizedIntoTheirOwnFormat)
+{
+    QImage picture(300, 200, QImage::Format_RGB32);
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 300; ++x)
+            picture.setPixel(x, y, qRgb(x * 255 / 300, y * 255 / 200, 128));
+    for (const QByteArray& format : {QByteArray("png"), QByteArray("bmp"), QByteArray("webp"), QByteArray("tiff")}) {
+        SCOPED_TRACE(format.toStdString());
+        if (!QImageWriter::supportedImageFormats().contains(format)) {
+            ADD_FAILURE() << "Qt has no " << format.toStdString() << " plugin; qt6-image-formats-plugins is in run.sh";
+            continue;
+        }
+        const QString source = pathOf(QStringLiteral("picture.") + QString::fromLatin1(format));
+        ASSERT_TRUE(picture.save(source, format.constData()));
+        EXPECT_EQ(properties(source).value(QStringLiteral("format")), QString::fromLatin1(format));
+        const QString target = pathOf(QStringLiteral("small.") + QString::fromLatin1(format));
+        const ToolRun run = runTool(resizeArguments(QStringLiteral("high"), QStringLiteral("150"), source, target));
+        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+        QImageReader reader(target);
+        EXPECT_EQ(reader.format(), format);
+        EXPECT_EQ(reader.size(), QSize(150, 100));
+    }
+    // GIF is read but Qt cannot write it: a clear refusal rather than a file of another format.
+    const QString gif = pathOf(QStringLiteral("picture.gif"));
+    if (QImageWriter::supportedImageFormats().contains("gif"))
+        GTEST_SKIP() << "this Qt writes GIF";
+    const QByteArray gifBytes = QByteArray::fromBase64("R0lGODlhAgACAIAAAP///wAAACwAAAAAAgACAAACAoRRADs=");
+    writeFile(QStringLiteral("picture.gif"), gifBytes);
+    EXPECT_EQ(properties(gif).value(QStringLiteral("pixelWidth")), qint64{2});
+    const ToolRun run = runTool(resizeArguments(QStringLiteral("high"), QStringLiteral("8"), gif, pathOf(QStringLiteral("big.gif"))));
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.err.contains("gif")) << run.err.toStdString();
+    EXPECT_FALSE(QFile::exists(pathOf(QStringLiteral("big.gif"))));
 }
 
 TEST_F(ImageTool, AnOrientationSixPhotoComesOutUpright)
