@@ -25,6 +25,8 @@ struct SavedMarker {
 
 constexpr int rowBatch = 16;
 constexpr int batchCount = 4;
+// The most a result that must be turned may take in memory.
+constexpr std::size_t maximumHeldBytes = std::size_t{1} << 30;
 
 bool isExif(const SavedMarker& saved)
 {
@@ -94,6 +96,16 @@ bool resizeJpeg(const SourceFile& source, const ResizeRequest& request, std::str
     const int decodedWidth = static_cast<int>(info.output_width);
     const int decodedHeight = static_cast<int>(info.output_height);
 
+    // Orientations 1 and 2 keep the row order, so rows go straight to the encoder; the others
+    // need the whole (target-sized) result before it can be turned.
+    const bool streamed = orientation <= 2 || orientation > 8;
+    const std::size_t outRowBytes = static_cast<std::size_t>(outWidth) * static_cast<std::size_t>(channels);
+    if (!streamed && outRowBytes * static_cast<std::size_t>(outHeight) > maximumHeldBytes) {
+        message = request.source + ": a turned image of " + std::to_string(upright.width) + " by " +
+                  std::to_string(upright.height) + " pixels is too large to hold for turning";
+        return false;
+    }
+
     std::optional<TargetFile> target = TargetFile::create(request.target, message);
     if (!target)
         return false;
@@ -119,10 +131,6 @@ bool resizeJpeg(const SourceFile& source, const ResizeRequest& request, std::str
         return false;
     }
 
-    // Orientations 1 and 2 keep the row order, so rows go straight to the encoder; the others
-    // need the whole (target-sized) result before it can be turned.
-    const bool streamed = orientation <= 2 || orientation > 8;
-    const std::size_t outRowBytes = static_cast<std::size_t>(outWidth) * static_cast<std::size_t>(channels);
     std::vector<std::uint8_t> held;
     std::vector<std::uint8_t> mirrored(outRowBytes);
     LanczosResampler resampler(decodedWidth, decodedHeight, outWidth, outHeight, channels, [&](const std::uint8_t* row) {

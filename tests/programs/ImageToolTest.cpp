@@ -369,35 +369,50 @@ std::vector<double> referenceLanczos(const DecodedJpeg& image, int outWidth, int
 
 TEST_F(ImageTool, AtQualityHundredTheResultStaysCloseToAFloatingPointReference)
 {
-    JpegFixture fixture;
-    fixture.width = 1200;
-    fixture.height = 900;
-    fixture.quality = 100;
-    fixture.fullColourResolution = true;
-    const QString source = jpeg(QStringLiteral("photo.jpg"), fixture);
-    const QString target = pathOf(QStringLiteral("small.jpg"));
-    const ToolRun run = runTool(resizeArguments(QStringLiteral("100"), QStringLiteral("300"), source, target));
-    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    struct Case {
+        const char* name;
+        int width;
+        int height;
+        int size;
+        int outHeight;
+        double minimumPsnr;
+        double largestError;
+    };
+    // Measured: 49.0 dB with a largest error of 5 levels for the first (decoded at half size
+    // by the DCT, then filtered), 48.7 dB and 2.8 levels for the second (decoded at an eighth,
+    // then averaged in blocks of 4 before the filter). The bounds leave a little room below.
+    const std::vector<Case> cases = {
+        {"DCT-scaled decode", 1200, 900, 300, 225, 46.0, 8.0},
+        {"box-averaged before the filter", 2400, 1800, 16, 12, 46.0, 5.0},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        JpegFixture fixture = sized(each.width, each.height);
+        fixture.quality = 100;
+        fixture.fullColourResolution = true;
+        const QString source = jpeg(QStringLiteral("photo.jpg"), fixture);
+        const QString target = pathOf(QStringLiteral("small.jpg"));
+        const ToolRun run = runTool(resizeArguments(QStringLiteral("100"), QString::number(each.size), source, target));
+        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
 
-    const std::optional<DecodedJpeg> full = testsupport::decodeJpeg(source);
-    const std::optional<DecodedJpeg> output = testsupport::decodeJpeg(target);
-    ASSERT_TRUE(full && output);
-    ASSERT_EQ(output->width, 300);
-    ASSERT_EQ(output->height, 225);
-    const std::vector<double> reference = referenceLanczos(*full, 300, 225);
-    double squares = 0.0;
-    double largest = 0.0;
-    for (size_t index = 0; index < reference.size(); ++index) {
-        const double difference = output->pixels[index] - reference[index];
-        squares += difference * difference;
-        largest = std::max(largest, std::fabs(difference));
+        const std::optional<DecodedJpeg> full = testsupport::decodeJpeg(source);
+        const std::optional<DecodedJpeg> output = testsupport::decodeJpeg(target);
+        ASSERT_TRUE(full && output);
+        ASSERT_EQ(output->width, each.size);
+        ASSERT_EQ(output->height, each.outHeight);
+        const std::vector<double> reference = referenceLanczos(*full, each.size, each.outHeight);
+        double squares = 0.0;
+        double largest = 0.0;
+        for (size_t index = 0; index < reference.size(); ++index) {
+            const double difference = output->pixels[index] - reference[index];
+            squares += difference * difference;
+            largest = std::max(largest, std::fabs(difference));
+        }
+        const double psnr = 10.0 * std::log10(255.0 * 255.0 / (squares / static_cast<double>(reference.size())));
+        RecordProperty(std::string("psnr ") + each.name, std::to_string(psnr));
+        EXPECT_GE(psnr, each.minimumPsnr);
+        EXPECT_LE(largest, each.largestError);
     }
-    const double psnr = 10.0 * std::log10(255.0 * 255.0 / (squares / static_cast<double>(reference.size())));
-    // Measured: 49.0 dB and a largest error of 5 levels (the DCT-scaled decode at 1/2 and the
-    // quality-100 encoding together); the bounds leave a little room above that.
-    RecordProperty("psnr", std::to_string(psnr));
-    EXPECT_GE(psnr, 46.0);
-    EXPECT_LE(largest, 8.0);
 }
 
 TEST_F(ImageTool, BadInputFailsWithAMessageAndLeavesTheTargetAlone)
@@ -411,6 +426,9 @@ TEST_F(ImageTool, BadInputFailsWithAMessageAndLeavesTheTargetAlone)
         seed = seed * 1103515245u + 12345u;
         corrupt[index] = static_cast<char>(seed >> 16);
     }
+    JpegFixture sideways = sized(40, 30);
+    sideways.orientation = 6;
+    const QString turned = jpeg(QStringLiteral("turned.jpg"), sideways);
     const QString fifo = pathOf(QStringLiteral("fifo.jpg"));
     ASSERT_EQ(::mkfifo(platform::toNativePath(fifo).constData(), 0600), 0);
 
@@ -439,6 +457,7 @@ TEST_F(ImageTool, BadInputFailsWithAMessageAndLeavesTheTargetAlone)
         {"negative size", good, high, QStringLiteral("-5")},
         {"size above the JPEG limit", good, high, QStringLiteral("65536")},
         {"size with a unit", good, high, QStringLiteral("12px")},
+        {"a turned result too large to hold", turned, high, QStringLiteral("65535")},
     };
     const QString target = pathOf(QStringLiteral("target.jpg"));
     for (const Case& each : cases) {
