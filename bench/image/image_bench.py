@@ -114,6 +114,12 @@ def main():
     print("| (reference saved at quality %d) | | | | %.3f dB |" % (QUALITY, psnr(float_at_quality, reference)))
     print("sips over vipsthumbnail: %.2f; over convert: %.2f" % (ours_time / resized["vipsthumbnail"][0],
                                                                ours_time / resized["convert"][0]))
+    # At quality 75 the quantisation dominates; at 100 the filters' own accuracy shows.
+    best = {"sips": os.path.join(data, "sips-q100.jpg"), "vipsthumbnail": os.path.join(data, "vipsthumbnail-q100.jpg")}
+    subprocess.run([sips, "-s", "formatOptions", "100", "-Z", str(SIZE), source, "--out", best["sips"]], check=True)
+    subprocess.run(["vipsthumbnail", source, "-s", str(SIZE), "-o", "%s[Q=100]" % best["vipsthumbnail"]], check=True)
+    print("PSNR at quality 100: sips %.3f dB, vipsthumbnail %.3f dB" % (psnr(best["sips"], reference),
+                                                                     psnr(best["vipsthumbnail"], reference)))
     print()
     print("| command | wall | peak memory |")
     print("| --- | ---: | ---: |")

@@ -93,9 +93,7 @@ protected:
 
 TEST_F(ImageTool, PropertiesComeFromTheHeaders)
 {
-    JpegFixture oriented;
-    oriented.width = 400;
-    oriented.height = 300;
+    JpegFixture oriented = sized(400, 300);
     oriented.orientation = 6;
     oriented.make = "Brenvo Optics";
     oriented.model = "BX-1 <Mark II>";
@@ -180,15 +178,9 @@ TEST_F(ImageTool, AHugeHeaderWithoutDataIsReportedButNotResized)
 
 TEST_F(ImageTool, ResizesEachKindToTheLongerSide)
 {
-    JpegFixture landscape;
-    landscape.width = 400;
-    landscape.height = 300;
-    JpegFixture tiny;
-    tiny.width = 40;
-    tiny.height = 30;
-    JpegFixture grayPortrait;
-    grayPortrait.width = 300;
-    grayPortrait.height = 400;
+    const JpegFixture landscape = sized(400, 300);
+    const JpegFixture tiny = sized(40, 30);
+    JpegFixture grayPortrait = sized(300, 400);
     grayPortrait.space = JpegSpace::Gray;
     JpegFixture cmyk = landscape;
     cmyk.space = JpegSpace::Cmyk;
@@ -279,9 +271,7 @@ TEST_F(ImageTool, AnOrientationSixPhotoComesOutUpright)
 {
     // Stored 300 by 200 with its left third red: turned upright (90 degrees clockwise) the red
     // part is the top third of a 200 by 300 picture.
-    JpegFixture fixture;
-    fixture.width = 300;
-    fixture.height = 200;
+    JpegFixture fixture = sized(300, 200);
     fixture.orientation = 6;
     fixture.make = "Brenvo Optics";
     fixture.iccProfile = QByteArray(3000, 'p');
@@ -439,20 +429,20 @@ TEST_F(ImageTool, BadInputFailsWithAMessageAndLeavesTheTargetAlone)
         QString size;
     };
     const QString high = QStringLiteral("high");
-    const QString thousand = QStringLiteral("100");
+    const QString hundred = QStringLiteral("100");
     const std::vector<Case> cases = {
-        {"missing", pathOf(QStringLiteral("missing.jpg")), high, thousand},
-        {"zero bytes", writeFile(QStringLiteral("empty.jpg")), high, thousand},
-        {"not an image", writeFile(QStringLiteral("text.jpg"), "just some words\n"), high, thousand},
-        {"truncated", writeFile(QStringLiteral("truncated.jpg"), goodBytes.left(goodBytes.size() / 2)), high, thousand},
-        {"corrupt", writeFile(QStringLiteral("corrupt.jpg"), corrupt), high, thousand},
-        {"a folder", makeFolder(QStringLiteral("folder.jpg")), high, thousand},
-        {"a FIFO", fifo, high, thousand},
-        {"unknown quality word", good, QStringLiteral("max"), thousand},
-        {"quality above 100", good, QStringLiteral("101"), thousand},
-        {"negative quality", good, QStringLiteral("-1"), thousand},
-        {"quality with percent", good, QStringLiteral("50%"), thousand},
-        {"empty quality", good, QStringLiteral(""), thousand},
+        {"missing", pathOf(QStringLiteral("missing.jpg")), high, hundred},
+        {"zero bytes", writeFile(QStringLiteral("empty.jpg")), high, hundred},
+        {"not an image", writeFile(QStringLiteral("text.jpg"), "just some words\n"), high, hundred},
+        {"truncated", writeFile(QStringLiteral("truncated.jpg"), goodBytes.left(goodBytes.size() / 2)), high, hundred},
+        {"corrupt", writeFile(QStringLiteral("corrupt.jpg"), corrupt), high, hundred},
+        {"a folder", makeFolder(QStringLiteral("folder.jpg")), high, hundred},
+        {"a FIFO", fifo, high, hundred},
+        {"unknown quality word", good, QStringLiteral("max"), hundred},
+        {"quality above 100", good, QStringLiteral("101"), hundred},
+        {"negative quality", good, QStringLiteral("-1"), hundred},
+        {"quality with percent", good, QStringLiteral("50%"), hundred},
+        {"empty quality", good, QStringLiteral(""), hundred},
         {"size 0", good, high, QStringLiteral("0")},
         {"negative size", good, high, QStringLiteral("-5")},
         {"size above the JPEG limit", good, high, QStringLiteral("65536")},
