@@ -131,7 +131,10 @@ bool resizeJpeg(const SourceFile& source, const ResizeRequest& request, std::str
         return false;
     }
 
+    // Reserved here, so the filter thread never allocates (and never throws) while it appends.
     std::vector<std::uint8_t> held;
+    if (!streamed)
+        held.reserve(outRowBytes * static_cast<std::size_t>(outHeight));
     std::vector<std::uint8_t> mirrored(outRowBytes);
     LanczosResampler resampler(decodedWidth, decodedHeight, outWidth, outHeight, channels, [&](const std::uint8_t* row) {
         if (!streamed) {

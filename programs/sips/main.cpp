@@ -89,8 +89,6 @@ int printProperties(const std::string& path)
     return 0;
 }
 
-}  // namespace
-
 int run(int argc, char** argv)
 {
     const std::vector<std::string> arguments(argv + 1, argv + argc);
@@ -152,6 +150,8 @@ int run(int argc, char** argv)
         return fail(message);
     return 0;
 }
+
+}  // namespace
 
 int main(int argc, char** argv)
 {
