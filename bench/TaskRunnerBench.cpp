@@ -68,6 +68,16 @@ void BM_TaskWithCmd(benchmark::State& state)
     }
 }
 
+// The peer's run: the program in "/", standard input shared, the outputs as mode says.
+void runWithQProcess(QProcess& process, const Program& program, QProcess::ProcessChannelMode mode)
+{
+    process.setProcessChannelMode(mode);
+    process.setInputChannelMode(QProcess::ForwardedInputChannel);
+    process.setWorkingDirectory(QStringLiteral("/"));
+    process.start(program.path, program.arguments);
+    process.waitForFinished(-1);
+}
+
 // The peer: the same program with the running program's streams, its exit status read.
 void BM_QProcess_Task(benchmark::State& state)
 {
@@ -75,11 +85,7 @@ void BM_QProcess_Task(benchmark::State& state)
     const StandardOutputToNull toNull;
     for (auto _ : state) {
         QProcess process;
-        process.setProcessChannelMode(QProcess::ForwardedChannels);
-        process.setInputChannelMode(QProcess::ForwardedInputChannel);
-        process.setWorkingDirectory(QStringLiteral("/"));
-        process.start(program.path, program.arguments);
-        process.waitForFinished(-1);
+        runWithQProcess(process, program, QProcess::ForwardedChannels);
         if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
             state.SkipWithError("the program failed");
             break;
@@ -107,11 +113,7 @@ void BM_QProcess_Output(benchmark::State& state)
     const Program program = programFor(state.range(0));
     for (auto _ : state) {
         QProcess process;
-        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process.setInputChannelMode(QProcess::ForwardedInputChannel);
-        process.setWorkingDirectory(QStringLiteral("/"));
-        process.start(program.path, program.arguments);
-        process.waitForFinished(-1);
+        runWithQProcess(process, program, QProcess::ForwardedErrorChannel);
         const QString output = QString::fromUtf8(process.readAllStandardOutput());
         if (output.size() != state.range(0)) {
             state.SkipWithError("unexpected output size");
