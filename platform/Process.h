@@ -21,8 +21,9 @@ enum class ChildStream {
 // Whether run() blocks until the child has exited and reports its status.
 enum class WaitForExit {
     Yes,
-    // Return as soon as the captured streams reach their end. A child still running then is
-    // reaped in the background, so it never lingers as a zombie.
+    // Return once the captured streams reach their end and the child has exited, or after a few
+    // milliseconds' grace when it has not: a child still running then is reaped in the
+    // background, so it never lingers as a zombie.
     No,
 };
 
