@@ -41,14 +41,7 @@ protected:
         program_ = copyProgram(folder_ + u'/' + name_);
     }
 
-    void TearDown() override
-    {
-        for (auto& process : holders_) {
-            process->closeWriteChannel();
-            if (!process->waitForFinished(10000))
-                process->kill();
-        }
-    }
+    void TearDown() override { stopHolders(); }
 
     QString copyProgram(const QString& path)
     {
@@ -88,7 +81,16 @@ protected:
         holders_.push_back(std::move(process));
     }
 
-    void stopHolders() { TearDown(), holders_.clear(); }
+    // Ends every held instance: the end of its standard input lets it exit.
+    void stopHolders()
+    {
+        for (auto& process : holders_) {
+            process->closeWriteChannel();
+            if (!process->waitForFinished(10000))
+                process->kill();
+        }
+        holders_.clear();
+    }
 
     QString name_;
     QString folder_;

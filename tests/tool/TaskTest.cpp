@@ -195,7 +195,7 @@ TEST_F(TaskTest, StartFailuresLogTheLaunchPath)
         {"empty launch path", text(""), {}, QStringLiteral("/")},
         {"missing working folder", childProgram, {}, pathOf(QStringLiteral("missing"))},
         {"working folder that is a file", childProgram, {}, plainFile},
-        {"NUL inside an argument", childProgram, {QStringLiteral("out") , QStringLiteral("x") + QChar(u'\0') + u'y'},
+        {"NUL inside an argument", childProgram, {QStringLiteral("out"), QStringLiteral("x") + QChar(u'\0') + u'y'},
          QStringLiteral("/")},
     };
     for (const auto& testCase : cases) {
