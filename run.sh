@@ -24,6 +24,8 @@ packages=(
 packages+=(e2fsprogs python3)
 # locales, from whose sources the number tests build a locale that writes a decimal comma.
 packages+=(locales)
+# iproute2, with which the network tests lay out veth interfaces in a namespace of their own.
+packages+=(iproute2)
 
 usage() {
   sed -n '2,9p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'
