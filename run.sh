@@ -24,6 +24,9 @@ packages=(
 packages+=(e2fsprogs python3)
 # locales, from whose sources the number tests build a locale that writes a decimal comma.
 packages+=(locales)
+# libcurl for reading URLs and libarchive for unpacking ZIP archives; curl, which fetches files
+# over FTP, and the FTP server its tests run.
+packages+=(libcurl4-openssl-dev libarchive-dev curl python3-pyftpdlib)
 
 usage() {
   sed -n '2,9p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'
