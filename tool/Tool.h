@@ -5,6 +5,7 @@
 #include "tool/Tool+DateTime.h"
 #include "tool/Tool+Resource.h"
 #include "tool/Tool+Shell.h"
+#include "tool/Tool+Task.h"
 #include "tool/Tool+TextFile.h"
 
 #include <QString>
