@@ -3,6 +3,7 @@
 #pragma once
 
 #include "tool/Tool+DateTime.h"
+#include "tool/Tool+Ftp.h"
 #include "tool/Tool+Resource.h"
 #include "tool/Tool+Shell.h"
 #include "tool/Tool+Task.h"
