@@ -47,9 +47,10 @@ public:
 
     Status into(const QString& staged, const QString& destination)
     {
-        const std::optional<QStringList> names = folderEntryNames(staged);
+        std::optional<QStringList> names = folderEntryNames(staged);
         if (!names)
             return Status::failure(EIO, QStringLiteral("cannot list the staged folder %1").arg(staged));
+        names->sort();  // the same order on every file system
         for (const QString& name : *names) {
             const QString from = joinPath(staged, name);
             const QString to = joinPath(destination, name);

@@ -9,6 +9,7 @@
 #include "platform/Paths.h"
 #include "platform/TextEncoding.h"
 #include "support/TemporaryFolder.h"
+#include "support/Unwritable.h"
 #include "support/ZipWriter.h"
 
 #include <gtest/gtest.h>
@@ -278,6 +279,24 @@ TEST_F(UnzipTest, AClashOfKindsMovesNothing)
         EXPECT_EQ(treeOf(pathOf(QStringLiteral("in"))), clash.before);
         EXPECT_TRUE(treeOf(pathOf(QStringLiteral("elsewhere"))).isEmpty());
     }
+}
+
+TEST_F(UnzipTest, AMoveThatFailsMidwayIsUndone)
+{
+    writeFile(QStringLiteral("in/b.txt"), "old b");
+    const QString locked = makeFolder(QStringLiteral("in/docs"));
+    // Moved in name order: "a.txt" and "b.txt" go in before "docs" refuses its new entry.
+    const QString archive = placeArchive({file("a.txt", "a"), file("b.txt", "new b"), folder("docs"),
+                                          file("docs/readme.txt", "r")});
+    const testsupport::ScopedUnwritable unwritable(locked);
+    if (!unwritable.ok())
+        GTEST_SKIP() << unwritable.reason().toStdString();
+    platform::LogCapture log;
+    EXPECT_FALSE(Tool::unzipAndDeleteWithPath(archive));
+    EXPECT_EQ(log.messages().size(), 1);
+    EXPECT_EQ(treeOf(pathOf(QStringLiteral("in"))),
+              (QStringList{QStringLiteral("archive.zip"), QStringLiteral("b.txt"), QStringLiteral("docs/")}));
+    EXPECT_EQ(contentOf(pathOf(QStringLiteral("in/b.txt"))), "old b");
 }
 
 TEST_F(UnzipTest, AnEntryNamedLikeTheArchiveTakesItsPlace)
