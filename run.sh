@@ -28,6 +28,9 @@ packages+=(locales)
 # over FTP, and the FTP server its tests run.
 packages+=(libcurl4-openssl-dev libarchive-dev curl python3-pyftpdlib)
 
+# iproute2, with which the network tests lay out veth interfaces in a namespace of their own.
+packages+=(iproute2)
+
 usage() {
   sed -n '2,9p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'
 }

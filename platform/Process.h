@@ -38,7 +38,7 @@ struct ProcessRequest {
     // input is a pipe that receives exactly these bytes and is then closed, so the child reads
     // them and then the end of the file. A child that stops reading early (or never reads) ends
     // the writing quietly; the running program never sees a SIGPIPE from it.
-    std::optional<QByteArray> standardInput;
+    std::optional<QByteArray> standardInput = std::nullopt;
     WaitForExit wait = WaitForExit::Yes;
 };
 
