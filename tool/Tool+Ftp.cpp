@@ -5,6 +5,7 @@
 #include "platform/Log.h"
 #include "platform/Paths.h"
 #include "platform/ZipExtraction.h"
+#include "tool/Tool+Task.h"
 
 namespace Tool {
 namespace {
@@ -18,6 +19,22 @@ QString holdingFolder(const QString& path)
     return slash == 0 ? QStringLiteral("/") : path.left(slash);
 }
 
+// curl's configuration line that sets the login: the text as a double-quoted value, each
+// backslash and double quote escaped.
+QByteArray userOptionLine(const QString& user, const QString& pass)
+{
+    QString credentials = user + u':' + pass;
+    credentials.replace(u'\\', QStringLiteral("\\\\")).replace(u'"', QStringLiteral("\\\""));
+    return QByteArrayLiteral("user = \"") + credentials.toUtf8() + QByteArrayLiteral("\"\n");
+}
+
+// A line end would end curl's configuration line, and even escaped it would reach the server as
+// the end of one command and the start of another; U+0000 ends the text early.
+bool fitsOnOneFtpCommand(const QString& text)
+{
+    return !text.contains(u'\r') && !text.contains(u'\n') && !text.contains(QChar(u'\0'));
+}
+
 bool unzipFailed(const QString& reason, const QString& path)
 {
     platform::log(QStringLiteral("unzipAndDeleteWithPath: %1 (%2)").arg(reason, path));
@@ -25,6 +42,18 @@ bool unzipFailed(const QString& reason, const QString& path)
 }
 
 }  // namespace
+
+bool ftpFileDownLoadAndUnzipWithHost(const QString& host, const QString& path, const QString& user,
+                                     const QString& pass, const QString& downFolder)
+{
+    if (!fitsOnOneFtpCommand(user) || !fitsOnOneFtpCommand(pass))
+        return false;
+    const QString url = QStringLiteral("ftp://") + host + path;
+    const QStringList arguments{QStringLiteral("-O"), url, QStringLiteral("-K"), QStringLiteral("-")};
+    if (!taskWithCmd(QStringLiteral("/usr/bin/curl"), arguments, downFolder, userOptionLine(user, pass)))
+        return false;
+    return unzipAndDeleteWithPath(platform::joinPath(downFolder, platform::lastPathComponent(path)));
+}
 
 bool unzipAndDeleteWithPath(const QString& path)
 {

@@ -21,11 +21,11 @@ platform::ProcessRequest taskRequest(const QString& cmd, const QStringList& args
     return request;
 }
 
-}  // namespace
-
-bool taskWithCmd(const QString& cmd, const QStringList& args, const QString& currentPath)
+bool runTask(const QString& cmd, const QStringList& args, const QString& currentPath,
+             std::optional<QByteArray> standardInput)
 {
     platform::ProcessRequest request = taskRequest(cmd, args, currentPath);
+    request.standardInput = std::move(standardInput);
     request.standardOutput = platform::ChildStream::Share;
     request.standardError = platform::ChildStream::Share;
     const platform::ProcessRun run = platform::runProcess(request);
@@ -34,6 +34,18 @@ bool taskWithCmd(const QString& cmd, const QStringList& args, const QString& cur
         return false;
     }
     return run.output.exitCode == 0;
+}
+
+}  // namespace
+
+bool taskWithCmd(const QString& cmd, const QStringList& args, const QString& currentPath)
+{
+    return runTask(cmd, args, currentPath, std::nullopt);
+}
+
+bool taskWithCmd(const QString& cmd, const QStringList& args, const QString& currentPath, const QByteArray& standardInput)
+{
+    return runTask(cmd, args, currentPath, standardInput);
 }
 
 bool taskWithCmd(const QString& cmd, const QStringList& args)
