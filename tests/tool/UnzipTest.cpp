@@ -8,6 +8,7 @@
 #include "platform/Log.h"
 #include "platform/Paths.h"
 #include "platform/TextEncoding.h"
+#include "support/ScratchMount.h"
 #include "support/TemporaryFolder.h"
 #include "support/Unwritable.h"
 #include "support/ZipWriter.h"
@@ -17,12 +18,9 @@
 #include <QFile>
 
 #include <array>
-#include <cerrno>
-#include <cstring>
 #include <functional>
 #include <ostream>
 
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -307,38 +305,11 @@ TEST_F(UnzipTest, AnEntryNamedLikeTheArchiveTakesItsPlace)
     EXPECT_EQ(treeOf(pathOf(QStringLiteral("in"))), QStringList{QStringLiteral("archive.zip")});
 }
 
-// A tmpfs of one MiB mounted at a folder of the test for as long as the object lives.
-class SmallDisk {
-public:
-    explicit SmallDisk(const QString& folder) : folder_(platform::toNativePath(folder))
-    {
-        if (::mount("tmpfs", folder_.constData(), "tmpfs", MS_NOSUID | MS_NODEV, "size=1m") == 0)
-            mounted_ = true;
-        else
-            reason_ = QStringLiteral("cannot mount a tmpfs (%1): needs root").arg(QString::fromLocal8Bit(std::strerror(errno)));
-    }
-    ~SmallDisk()
-    {
-        if (mounted_)
-            ::umount2(folder_.constData(), MNT_DETACH);
-    }
-    SmallDisk(const SmallDisk&) = delete;
-    SmallDisk& operator=(const SmallDisk&) = delete;
-
-    [[nodiscard]] bool mounted() const { return mounted_; }
-    [[nodiscard]] const QString& reason() const { return reason_; }
-
-private:
-    QByteArray folder_;
-    bool mounted_ = false;
-    QString reason_;
-};
-
 TEST_F(UnzipTest, AFullDiskFailsAndLeavesTheArchiveAndNoStaging)
 {
-    const SmallDisk disk(makeFolder(QStringLiteral("small")));
+    const testsupport::ScratchMount disk(makeFolder(QStringLiteral("small")), "size=1m");
     if (!disk.mounted())
-        GTEST_SKIP() << disk.reason().toStdString();
+        GTEST_SKIP() << "cannot mount a tmpfs here (needs root with CAP_SYS_ADMIN)";
     // Four MiB of zeros deflate to a few KiB, so the archive fits and its content does not.
     ZipEntry zeros = file("zeros.bin", QByteArray(4 * 1024 * 1024, '\0'));
     zeros.deflated = true;
