@@ -150,7 +150,8 @@ bool linkStaysInside(const QByteArrayList& linkComponents, const QByteArray& tar
 // for one that names the folder itself ("./").
 struct PlannedEntry {
     QByteArray relativePath;
-    QByteArray hardlinkTarget;
+    QByteArray hardlinkTarget;  // below the staging folder, for a hard link
+    QByteArray symlinkTarget;   // as the link will hold it, "/" the separator, for a symbolic link
 };
 
 // Reads every header, converted and raw side by side: where converting a name from code page 932
@@ -182,7 +183,8 @@ Status planEntries(const QByteArray& archivePath, std::vector<PlannedEntry>& pla
         const std::optional<QByteArrayList> components = insideComponents(name);
         if (!components)
             return failure(QStringLiteral("entry %1 would land outside the folder").arg(shownName));
-        PlannedEntry planned{components->join('/'), {}};
+        PlannedEntry planned;
+        planned.relativePath = components->join('/');
         const char* hardlink = archive_entry_hardlink(entry);
         const mode_t kind = archive_entry_filetype(entry);
         if (hardlink != nullptr) {
@@ -194,6 +196,7 @@ Status planEntries(const QByteArray& archivePath, std::vector<PlannedEntry>& pla
             const char* target = archive_entry_symlink(entry);
             if (target == nullptr || !linkStaysInside(*components, target))
                 return failure(QStringLiteral("symbolic link %1 points outside the folder").arg(shownName));
+            planned.symlinkTarget = componentsOf(target).join('/');
         } else if (kind != AE_IFREG && kind != AE_IFDIR) {
             return failure(QStringLiteral("entry %1 is neither a file, a folder nor a link").arg(shownName));
         }
@@ -243,10 +246,13 @@ Status unpackInto(const QByteArray& archivePath, const std::vector<PlannedEntry>
         archive_entry_copy_pathname(entry, (stagingFolder + '/' + planned.relativePath).constData());
         if (!planned.hardlinkTarget.isEmpty())
             archive_entry_copy_hardlink(entry, (stagingFolder + '/' + planned.hardlinkTarget).constData());
+        // The raw reader's target would keep code page 932 bytes and "\" separators.
+        if (!planned.symlinkTarget.isEmpty())
+            archive_entry_copy_symlink(entry, planned.symlinkTarget.constData());
         archive_entry_set_perm(entry, archive_entry_perm(entry) & 0777);
         if (archive_write_header(writer.get(), entry) < ARCHIVE_WARN)
             return archiveFailure(writer.get(), "cannot unpack");
-        if (archive_entry_size(entry) > 0 && archive_entry_filetype(entry) == AE_IFREG) {
+        if (archive_entry_filetype(entry) == AE_IFREG && planned.hardlinkTarget.isEmpty()) {
             if (Status copied = copyData(reader.get(), writer.get()); !copied)
                 return copied;
         }

@@ -13,9 +13,11 @@ namespace platform {
 // Every entry is checked before anything is written, and the whole archive is refused when one
 // would land outside destination: a "../" or "..\" component, an absolute name, a Windows drive
 // letter ("C:..."), a symbolic link whose target leaves the folder (whether or not anything is
-// written through it), a hard link to a name outside. "\" counts as a separator in these checks,
-// as the Windows programs that write it mean it. Encrypted entries, and entries other than files,
-// folders and links, refuse the archive too.
+// written through it), a hard link to a name outside. "\" counts as a separator, in these checks
+// and in the names and link targets laid down, as the Windows programs that write it mean it.
+// A link target may climb with leading ".." components, but not after a name ("a/../.." is
+// refused), since a ".." met after another link could climb out. Encrypted entries, and entries
+// other than files, folders and links, refuse the archive too.
 //
 // Entry names with the archive's UTF-8 flag are read as UTF-8; the others as code page 932 (the
 // names Japanese Windows writes), or as their bytes unchanged when they are not valid in it.

@@ -59,7 +59,7 @@ bool unzipAndDeleteWithPath(const QString& path)
 {
     const QString archive = platform::expandTilde(path);
     const std::optional<platform::ItemAttributes> before = platform::itemAttributes(archive);
-    if (!platform::isUsablePath(archive) || !before || platform::itemKindNoFollow(archive) != platform::ItemKind::File)
+    if (!platform::isUsablePath(archive) || !before || platform::itemKind(archive) != platform::ItemKind::File)
         return unzipFailed(QStringLiteral("no such archive file"), path);
     if (const platform::Status unpacked = platform::unpackZipArchive(archive, holdingFolder(archive)); !unpacked)
         return unzipFailed(unpacked.message, path);

@@ -185,13 +185,16 @@ TEST_F(UnzipTest, ReadsNamesByTheUtf8FlagAndOtherwiseAsCodePage932)
         file("caf\xC3\xA9.txt", "not flagged"),
         // Not valid in code page 932 (a lead byte before a blank): the bytes as they are.
         file("bad\x81 name.txt", "raw"),
+        // The second byte of "ソ" in code page 932 is "\", which must not split the name.
+        link(*platform::encodeText(QStringLiteral("ソフト"), platform::shiftJisStringEncoding),
+             *platform::encodeText(QStringLiteral("日本語フォルダ"), platform::shiftJisStringEncoding)),
     };
     placeArchive(entries);
     ASSERT_TRUE(Tool::unzipAndDeleteWithPath(pathOf(QStringLiteral("in/archive.zip"))));
     const QString rawName = platform::fromNativePath("bad\x81 name.txt");
     EXPECT_EQ(treeOf(pathOf(QStringLiteral("in"))),
-              (QStringList{rawName, QStringLiteral("cafﾃｩ.txt"), QStringLiteral("ユニコード名.txt"),
-                           QStringLiteral("日本語フォルダ/"), japanese}));
+              (QStringList{rawName, QStringLiteral("cafﾃｩ.txt"), QStringLiteral("ソフト -> 日本語フォルダ"),
+                           QStringLiteral("ユニコード名.txt"), QStringLiteral("日本語フォルダ/"), japanese}));
     EXPECT_EQ(contentOf(pathOf(QStringLiteral("in/") + japanese)), "cp932");
     EXPECT_EQ(contentOf(pathOf(QStringLiteral("in/") + rawName)), "raw");
     // QTemporaryDir cannot remove a name that is not UTF-8.
