@@ -17,6 +17,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -151,15 +152,36 @@ void waitForChild(pid_t pid, ProcessOutput& output)
         output.exitCode = WEXITSTATUS(status);
 }
 
-// Reaps the child without holding up the caller.
-void releaseChild(pid_t pid)
+// How long releaseChild waits for a child to finish exiting before it hands the reaping to a
+// thread. A child whose output pipes have reached their end is nearly always on its way out, and
+// the grace spares a thread's start and stop in almost every run.
+constexpr int exitGraceMilliseconds = 5;
+
+// True when the child has been reaped now, or is not ours to wait for.
+[[nodiscard]] bool reapedNow(pid_t pid)
 {
     pid_t waited = -1;
     do {
         waited = ::waitpid(pid, nullptr, WNOHANG);
     } while (waited < 0 && errno == EINTR);
-    if (waited != 0)
-        return;  // reaped now, or not ours to wait for
+    return waited != 0;
+}
+
+// Reaps the child without holding up the caller for more than a few milliseconds.
+void releaseChild(pid_t pid)
+{
+    if (reapedNow(pid))
+        return;
+    if (const int exitNotice = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)); exitNotice >= 0) {
+        pollfd polled{exitNotice, POLLIN, 0};
+        int ready = -1;
+        do {
+            ready = ::poll(&polled, 1, exitGraceMilliseconds);
+        } while (ready < 0 && errno == EINTR);
+        ::close(exitNotice);
+        if (ready > 0 && reapedNow(pid))
+            return;
+    }
     try {
         std::thread([pid] {
             while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {

@@ -6,46 +6,52 @@
 #include "platform/Process.h"
 #include "platform/TextDecoding.h"
 
+#include <optional>
+#include <utility>
+
 namespace Tool {
 namespace {
 
 const QString homeShorthand = QStringLiteral("~");
 
-platform::ProcessRequest taskRequest(const QString& cmd, const QStringList& args, const QString& currentPath)
+// Runs cmd with the streams given; nullopt, after the family's log line, when it cannot start.
+std::optional<platform::ProcessOutput> runTask(const char* family, const QString& cmd, const QStringList& args,
+                                               const QString& currentPath, platform::ProcessRequest request)
 {
-    platform::ProcessRequest request;
     request.program = cmd;
     request.arguments = args;
     if (!currentPath.isEmpty())
         request.workingFolder = platform::expandTilde(currentPath);
-    return request;
+    platform::ProcessRun run = platform::runProcess(request);
+    if (!run.status) {
+        platform::log(QString::fromLatin1(family) + QStringLiteral(" Exception!!! (") + cmd + u')');
+        return std::nullopt;
+    }
+    return std::move(run.output);
 }
 
-bool runTask(const QString& cmd, const QStringList& args, const QString& currentPath,
-             std::optional<QByteArray> standardInput)
+// taskWithCmd's run: the streams shared, or standard input given; true for exit status 0.
+bool runForExitStatus(const QString& cmd, const QStringList& args, const QString& currentPath,
+                      std::optional<QByteArray> standardInput)
 {
-    platform::ProcessRequest request = taskRequest(cmd, args, currentPath);
+    platform::ProcessRequest request;
     request.standardInput = std::move(standardInput);
     request.standardOutput = platform::ChildStream::Share;
     request.standardError = platform::ChildStream::Share;
-    const platform::ProcessRun run = platform::runProcess(request);
-    if (!run.status) {
-        platform::log(QStringLiteral("taskWithCmd Exception!!! (") + cmd + u')');
-        return false;
-    }
-    return run.output.exitCode == 0;
+    const auto output = runTask("taskWithCmd", cmd, args, currentPath, request);
+    return output && output->exitCode == 0;
 }
 
 }  // namespace
 
 bool taskWithCmd(const QString& cmd, const QStringList& args, const QString& currentPath)
 {
-    return runTask(cmd, args, currentPath, std::nullopt);
+    return runForExitStatus(cmd, args, currentPath, std::nullopt);
 }
 
 bool taskWithCmd(const QString& cmd, const QStringList& args, const QString& currentPath, const QByteArray& standardInput)
 {
-    return runTask(cmd, args, currentPath, standardInput);
+    return runForExitStatus(cmd, args, currentPath, standardInput);
 }
 
 bool taskWithCmd(const QString& cmd, const QStringList& args)
@@ -60,17 +66,15 @@ bool taskWithCmd(const QString& cmd)
 
 QString outputTaskWithCmd(const QString& cmd, const QStringList& args, const QString& currentPath)
 {
-    platform::ProcessRequest request = taskRequest(cmd, args, currentPath);
+    platform::ProcessRequest request;
     request.standardError = platform::ChildStream::Share;
     // The output is read to its end and the status is never asked for, so nothing waits for the
     // exit itself; the child is reaped without holding up the caller.
     request.wait = platform::WaitForExit::No;
-    const platform::ProcessRun run = platform::runProcess(request);
-    if (!run.status) {
-        platform::log(QStringLiteral("outputStrTaskWithCmd Exception!!! (") + cmd + u')');
+    const auto output = runTask("outputStrTaskWithCmd", cmd, args, currentPath, request);
+    if (!output)
         return {};
-    }
-    return platform::decodeUtf8(run.output.standardOutput);
+    return platform::decodeUtf8(output->standardOutput);
 }
 
 QString outputTaskWithCmd(const QString& cmd, const QStringList& args)
