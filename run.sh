@@ -24,6 +24,10 @@ packages=(
 packages+=(e2fsprogs python3)
 # locales, from whose sources the number tests build a locale that writes a decimal comma.
 packages+=(locales)
+# libcurl for reading URLs and libarchive for unpacking ZIP archives; curl, which fetches files
+# over FTP, and the FTP server its tests run.
+packages+=(libcurl4-openssl-dev libarchive-dev curl python3-pyftpdlib)
+
 # iproute2, with which the network tests lay out veth interfaces in a namespace of their own.
 packages+=(iproute2)
 

@@ -30,15 +30,28 @@ std::optional<platform::ProcessOutput> runTask(const char* family, const QString
     return std::move(run.output);
 }
 
-}  // namespace
-
-bool taskWithCmd(const QString& cmd, const QStringList& args, const QString& currentPath)
+// taskWithCmd's run: the streams shared, or standard input given; true for exit status 0.
+bool runForExitStatus(const QString& cmd, const QStringList& args, const QString& currentPath,
+                      std::optional<QByteArray> standardInput)
 {
     platform::ProcessRequest request;
+    request.standardInput = std::move(standardInput);
     request.standardOutput = platform::ChildStream::Share;
     request.standardError = platform::ChildStream::Share;
     const auto output = runTask("taskWithCmd", cmd, args, currentPath, request);
     return output && output->exitCode == 0;
+}
+
+}  // namespace
+
+bool taskWithCmd(const QString& cmd, const QStringList& args, const QString& currentPath)
+{
+    return runForExitStatus(cmd, args, currentPath, std::nullopt);
+}
+
+bool taskWithCmd(const QString& cmd, const QStringList& args, const QString& currentPath, const QByteArray& standardInput)
+{
+    return runForExitStatus(cmd, args, currentPath, standardInput);
 }
 
 bool taskWithCmd(const QString& cmd, const QStringList& args)

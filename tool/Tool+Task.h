@@ -2,6 +2,7 @@
 // working folder.
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -22,6 +23,9 @@ namespace Tool {
 // and gives true when it exited with status 0. A non-zero status, or an end by a signal, gives
 // false without a log line; a start failure logs "taskWithCmd Exception!!! (cmd)".
 bool taskWithCmd(const QString& cmd, const QStringList& args, const QString& currentPath);
+// The same, with the program's standard input a pipe that receives exactly standardInput and is
+// closed before the wait, so the program reads those bytes and then the end of the file.
+bool taskWithCmd(const QString& cmd, const QStringList& args, const QString& currentPath, const QByteArray& standardInput);
 bool taskWithCmd(const QString& cmd, const QStringList& args);  // currentPath "~"
 bool taskWithCmd(const QString& cmd);                           // no arguments, currentPath "~"
 
