@@ -1,6 +1,7 @@
 // The JPEG path of resizing: libjpeg decodes at the smallest DCT scale that still leaves twice
 // the target size, the Lanczos filter takes the rows as they come, and libjpeg encodes the result
-// with the source's EXIF (orientation reset, as the pixels are turned upright), XMP and ICC blocks.
+// with the source's EXIF and XMP blocks (their orientation reset, as the pixels are turned
+// upright) and its ICC profile.
 #include "Resize.h"
 
 #include "Exif.h"
@@ -9,6 +10,7 @@
 #include "Lanczos.h"
 #include "Orientation.h"
 #include "RowBatches.h"
+#include "Xmp.h"
 
 #include <algorithm>
 #include <cstring>
@@ -68,6 +70,13 @@ bool resizeJpeg(const SourceFile& source, const ResizeRequest& request, std::str
             const ExifFields exif = readExif(markers.back().data.data(), markers.back().data.size());
             orientation = exif.orientation.value_or(1);
             resetOrientation(markers.back().data);
+        }
+    }
+    // Only the EXIF orientation is applied; where it was, an XMP copy of it must not stay behind.
+    if (orientation >= 2 && orientation <= 8) {
+        for (SavedMarker& saved : markers) {
+            if (saved.marker == JPEG_APP0 + 1 && isXmp(saved.data))
+                resetXmpOrientation(saved.data);
         }
     }
 

@@ -275,6 +275,8 @@ TEST_F(ImageTool, AnOrientationSixPhotoComesOutUpright)
     fixture.orientation = 6;
     fixture.make = "Brenvo Optics";
     fixture.iccProfile = QByteArray(3000, 'p');
+    fixture.xmp = QByteArrayLiteral("<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF><rdf:Description tiff:Orientation=\"6\" "
+                                    "xmp:Rating=\"3\"/></rdf:RDF></x:xmpmeta>");
     fixture.paint = [](int x, int, std::uint8_t* rgb) {
         rgb[0] = x < 100 ? 230 : 20;
         rgb[1] = 20;
@@ -293,10 +295,14 @@ TEST_F(ImageTool, AnOrientationSixPhotoComesOutUpright)
     EXPECT_LT(output->at(50, 10)[2], 60);
     EXPECT_LT(output->at(50, 140)[0], 60);
     EXPECT_GT(output->at(50, 140)[2], 200);
-    // The EXIF block stays, now saying upright; the rest of it and the ICC profile are kept.
+    // The EXIF block stays, now saying upright, and so does the XMP packet; the rest of both and
+    // the ICC profile are kept.
     EXPECT_EQ(testsupport::exifOrientation(output->exif), 1);
     EXPECT_TRUE(output->exif.contains("Brenvo Optics"));
     EXPECT_EQ(output->iccProfile, fixture.iccProfile);
+    QByteArray uprightXmp = fixture.xmp;
+    uprightXmp.replace("tiff:Orientation=\"6\"", "tiff:Orientation=\"1\"");
+    EXPECT_EQ(output->xmp, uprightXmp);
     EXPECT_EQ(properties(target).value(QStringLiteral("orientation")), qint64{1});
 }
 

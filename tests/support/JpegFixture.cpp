@@ -14,6 +14,8 @@
 namespace testsupport {
 namespace {
 
+const QByteArray xmpSignature("http://ns.adobe.com/xap/1.0/\0", 29);
+
 struct ErrorJump {
     jpeg_error_mgr manager;
     std::jmp_buf jump;
@@ -130,6 +132,10 @@ bool writeJpeg(const QString& path, const JpegFixture& fixture)
     jpeg_start_compress(&info, TRUE);
     if (withExif)
         jpeg_write_marker(&info, JPEG_APP0 + 1, reinterpret_cast<const JOCTET*>(exif.constData()), static_cast<unsigned>(exif.size()));
+    if (!fixture.xmp.isEmpty()) {
+        const QByteArray block = xmpSignature + fixture.xmp;
+        jpeg_write_marker(&info, JPEG_APP0 + 1, reinterpret_cast<const JOCTET*>(block.constData()), static_cast<unsigned>(block.size()));
+    }
     if (!fixture.iccProfile.isEmpty())
         jpeg_write_icc_profile(&info, reinterpret_cast<const JOCTET*>(fixture.iccProfile.constData()),
                                static_cast<unsigned>(fixture.iccProfile.size()));
@@ -179,6 +185,9 @@ std::optional<DecodedJpeg> decodeJpeg(const QString& path)
     for (jpeg_saved_marker_ptr marker = info.marker_list; marker != nullptr; marker = marker->next) {
         if (marker->marker == JPEG_APP0 + 1 && marker->data_length >= 6 && std::memcmp(marker->data, "Exif\0\0", 6) == 0)
             decoded.exif = QByteArray(reinterpret_cast<const char*>(marker->data), static_cast<qsizetype>(marker->data_length));
+        const QByteArray block(reinterpret_cast<const char*>(marker->data), static_cast<qsizetype>(marker->data_length));
+        if (marker->marker == JPEG_APP0 + 1 && block.startsWith(xmpSignature))
+            decoded.xmp = block.mid(xmpSignature.size());
     }
     JOCTET* icc = nullptr;
     unsigned iccSize = 0;

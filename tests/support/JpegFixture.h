@@ -27,6 +27,7 @@ struct JpegFixture {
     std::string make;
     std::string model;
     QByteArray iccProfile;
+    QByteArray xmp;  // the packet's text; an XMP block is written when it is not empty
     // Fills one pixel (1, 3 or 4 samples); unset, a smooth photo-like pattern of gradients and
     // waves is drawn.
     std::function<void(int x, int y, std::uint8_t* samples)> paint;
@@ -43,6 +44,7 @@ struct DecodedJpeg {
     std::vector<std::uint8_t> pixels;  // rows top to bottom, samples interleaved
     QByteArray iccProfile;
     QByteArray exif;                   // the APP1 block, "Exif\0\0" included; empty when none
+    QByteArray xmp;                    // the XMP packet's text, without its signature
 
     [[nodiscard]] const std::uint8_t* at(int x, int y) const
     {
