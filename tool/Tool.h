@@ -4,6 +4,7 @@
 
 #include "tool/Tool+DateTime.h"
 #include "tool/Tool+Ftp.h"
+#include "tool/Tool+Image.h"
 #include "tool/Tool+Network.h"
 #include "tool/Tool+Resource.h"
 #include "tool/Tool+Shell.h"
