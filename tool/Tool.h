@@ -2,6 +2,7 @@
 // Brenvo::brenvo_widgets) adds the alerts.
 #pragma once
 
+#include "tool/Tool+AppleScript.h"
 #include "tool/Tool+DateTime.h"
 #include "tool/Tool+Resource.h"
 #include "tool/Tool+Shell.h"
