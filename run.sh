@@ -26,6 +26,8 @@ packages+=(e2fsprogs python3)
 packages+=(locales)
 # GIO, through which the library moves items to the Trash.
 packages+=(libglib2.0-dev)
+# libjpeg-turbo for the image tool's JPEG path; Qt's extra image plugins (WebP, TIFF) for the rest.
+packages+=(libjpeg62-turbo-dev qt6-image-formats-plugins)
 
 usage() {
   sed -n '2,9p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'

@@ -4,6 +4,7 @@
 
 #include "tool/Tool+AppleScript.h"
 #include "tool/Tool+DateTime.h"
+#include "tool/Tool+Image.h"
 #include "tool/Tool+Resource.h"
 #include "tool/Tool+Shell.h"
 #include "tool/Tool+TextFile.h"
