@@ -1,11 +1,13 @@
 // Tests of the AppleScript topic: source run by the interpreter, shell lines, URLs handed to a
 // recording stand-in for the desktop's handler, and the image script against a recording
-// stand-in for the image tool.
+// stand-in for the image tool and against the real one.
 #include "tool/Tool+AppleScript.h"
 
 #include "platform/FileHandle.h"
 #include "platform/Paths.h"
 #include "platform/ShellQuoting.h"
+#include "support/FakeImageTool.h"
+#include "support/JpegFixture.h"
 #include "support/TemporaryFolder.h"
 #include "text/PrintQString.h"
 
@@ -15,6 +17,7 @@
 #include <QThread>
 
 #include <optional>
+#include <string>
 
 namespace {
 
@@ -133,69 +136,98 @@ TEST_F(AppleScriptTest, OpenUrlRefusesAQuoteThatWouldEndTheLiteral)
 
 class ImageScriptTest : public AppleScriptTest {
 protected:
-    void SetUp() override
-    {
-        writeRecordingProgram(QStringLiteral("libexec/sips"), record());
-        libexec_.emplace("BRENVO_LIBEXEC_DIR", QFile::encodeName(pathOf(QStringLiteral("libexec"))));
-    }
+    QString toolFolder() const { return pathOf(QStringLiteral("libexec")); }
 
-    QString record() const { return pathOf(QStringLiteral("sips.args")); }
-
-    // A source file at the name given as bytes, since some of the names are not UTF-8.
-    QString writeSource(const QByteArray& name)
+    // A file at the name given as bytes below root(), since some of the names are not UTF-8.
+    QString writeNamed(const QByteArray& name, const QByteArray& content = "not an image; a stand-in does not look")
     {
         const QString path = platform::fromNativePath(QFile::encodeName(root()) + '/' + name);
-        EXPECT_TRUE(platform::writeNewFile(path, "not an image; the stand-in tool does not look").ok());
+        EXPECT_TRUE(platform::writeNewFile(path, content).ok());
         return path;
     }
+};
 
-private:
-    std::optional<testsupport::ScopedEnvironment> libexec_;
+// Names that the script's literals must carry exactly: quotes, backslashes, line ends, text that
+// would be script if a quote ended the literal, and bytes that are not UTF-8.
+const QByteArray hostileNames[] = {
+    "plain.jpg",
+    "with blanks and \"quotes\".jpg",
+    "back\\slash\\.jpg",
+    "line\nfeed\r\nand return.jpg",
+    "\\\" & (do shell script \"id\") & \\\".jpg",
+    "-leading dash.jpg",
+    "\xE6\x97\xA5\xE6\x9C\xAC.jpg",
+    "not utf-8 \xFF\xC3(.jpg",
 };
 
 TEST_F(ImageScriptTest, RunsTheImageToolOnExactlyThePaths)
 {
-    const QByteArray names[] = {
-        "plain.jpg",
-        "with blanks and \"quotes\".jpg",
-        "back\\slash\\.jpg",
-        "line\nfeed\r\nand return.jpg",
-        "\\\" & (do shell script \"id\") & \\\".jpg",
-        "-leading dash.jpg",
-        "\xE6\x97\xA5\xE6\x9C\xAC.jpg",
-        "not utf-8 \xFF\xC3(.jpg",
-    };
-    for (const QByteArray& name : names) {
+    const auto tool = testsupport::FakeImageTool::answering(toolFolder(), {}, 0);
+    for (const QByteArray& name : hostileNames) {
         SCOPED_TRACE(name.toStdString());
-        QFile::remove(record());
-        const QString source = writeSource(name);
+        QFile::remove(toolFolder() + QStringLiteral("/args"));
+        const QString source = writeNamed(name);
         const QString target = platform::fromNativePath(QFile::encodeName(root()) + "/out " + name);
         EXPECT_TRUE(Tool::asImageFileResizeWithOrgFilerPath(source, target, 640));
-        const std::optional<QList<QByteArray>> arguments = recordedArguments(record());
-        ASSERT_TRUE(arguments.has_value());
-        const QList<QByteArray> expected{"-s", "formatOptions", "high", "-Z", "640",
-                                         platform::toNativePath(source), "--out", platform::toNativePath(target)};
-        EXPECT_EQ(*arguments, expected);
+        EXPECT_EQ(tool->arguments(), (QStringList{QStringLiteral("-s"), QStringLiteral("formatOptions"),
+                                                  QStringLiteral("high"), QStringLiteral("-Z"), QStringLiteral("640"),
+                                                  source, QStringLiteral("--out"), target}));
     }
 }
 
 TEST_F(ImageScriptTest, FailsWithoutRunningTheToolForABadSourceOrSize)
 {
-    const QString source = writeSource("a.jpg");
+    const auto tool = testsupport::FakeImageTool::answering(toolFolder(), {}, 0);
+    const QString source = writeNamed("a.jpg");
     const QString target = pathOf(QStringLiteral("b.jpg"));
     EXPECT_FALSE(Tool::asImageFileResizeWithOrgFilerPath(pathOf(QStringLiteral("missing.jpg")), target, 100));
     EXPECT_FALSE(Tool::asImageFileResizeWithOrgFilerPath(makeFolder(QStringLiteral("folder.jpg")), target, 100));
     EXPECT_FALSE(Tool::asImageFileResizeWithOrgFilerPath(source, target, 0));
     EXPECT_FALSE(Tool::asImageFileResizeWithOrgFilerPath(source, target, -5));
     EXPECT_FALSE(Tool::asImageFileResizeWithOrgFilerPath(source, QString(), 100));
-    EXPECT_FALSE(QFile::exists(record()));
+    EXPECT_FALSE(tool->arguments().has_value());
 }
 
 TEST_F(ImageScriptTest, AFailingToolMakesTheScriptFail)
 {
-    writeRecordingProgram(QStringLiteral("libexec/sips"), record(), 1);
-    EXPECT_FALSE(Tool::asImageFileResizeWithOrgFilerPath(writeSource("a.jpg"), pathOf(QStringLiteral("b.jpg")), 100));
-    EXPECT_TRUE(QFile::exists(record()));
+    const QString source = writeNamed("a.jpg");
+    {
+        const auto failing = testsupport::FakeImageTool::answering(toolFolder(), "no good", 1);
+        EXPECT_FALSE(Tool::asImageFileResizeWithOrgFilerPath(source, pathOf(QStringLiteral("b.jpg")), 100));
+        EXPECT_TRUE(failing->arguments().has_value());
+    }
+    const auto unstartable = testsupport::FakeImageTool::unstartable(toolFolder());
+    EXPECT_FALSE(Tool::asImageFileResizeWithOrgFilerPath(source, pathOf(QStringLiteral("b.jpg")), 100));
+}
+
+TEST_F(ImageScriptTest, ScalesARealJpegWithTheImageTool)
+{
+    testsupport::JpegFixture landscape;
+    landscape.width = 200;
+    landscape.height = 100;
+    testsupport::JpegFixture portrait;
+    portrait.width = 90;
+    portrait.height = 180;
+    struct Case {
+        const testsupport::JpegFixture* fixture;
+        int size;
+        int width;
+        int height;
+    };
+    const Case cases[] = {{&landscape, 50, 50, 25}, {&portrait, 60, 30, 60}, {&landscape, 400, 400, 200}};
+    for (const QByteArray& name : hostileNames) {
+        for (const Case& each : cases) {
+            SCOPED_TRACE(name.toStdString() + " at " + std::to_string(each.size));
+            const QString source = writeNamed(name, {});
+            ASSERT_TRUE(testsupport::writeJpeg(source, *each.fixture));
+            const QString target = platform::fromNativePath(QFile::encodeName(root()) + "/scaled " + name);
+            ASSERT_TRUE(Tool::asImageFileResizeWithOrgFilerPath(source, target, each.size));
+            const std::optional<testsupport::DecodedJpeg> scaled = testsupport::decodeJpeg(target);
+            ASSERT_TRUE(scaled.has_value());
+            EXPECT_EQ(scaled->width, each.width);
+            EXPECT_EQ(scaled->height, each.height);
+        }
+    }
 }
 
 }  // namespace
