@@ -13,7 +13,8 @@ QString findProgramOnPath(const QString& name)
     if (!isUsablePath(name) || name.contains(u'/'))
         return {};
     const QByteArray variable = qgetenv("PATH");
-    const QString folders = variable.isNull() ? QStringLiteral("/usr/local/bin:/usr/bin:/bin") : fromNativePath(variable);
+    const QString folders =
+        variable.isNull() ? QStringLiteral("/usr/local/bin:/usr/bin:/bin") : fromNativePath(variable);
     for (const QString& folder : folders.split(u':', Qt::SkipEmptyParts)) {
         const QString candidate = joinPath(folder, name);
         if (isExecutableFile(candidate))

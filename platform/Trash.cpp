@@ -72,8 +72,9 @@ Status moveToTrash(const QString& path)
     GError* failure = nullptr;
     if (g_file_trash(file.get(), nullptr, &failure) == FALSE) {
         const std::unique_ptr<GError, ErrorRelease> owned(failure);
-        return Status::failure(EIO, QStringLiteral("g_file_trash(%1): %2")
-                                        .arg(path, owned ? QString::fromUtf8(owned->message) : QString()));
+        return Status::failure(
+            EIO,
+            QStringLiteral("g_file_trash(%1): %2").arg(path, owned ? QString::fromUtf8(owned->message) : QString()));
     }
     return Status::success();
 }

@@ -19,11 +19,9 @@
 //                  | "save" name "as" "JPEG" "in" expression ;
 //   finder-command = "delete" "POSIX" "file" expression
 //                  | "delete" "(" "POSIX" "file" expression ")" ;
-//   comparison  = concatenation { ( "=" | "≠" | "<" | ">" | "≤" | "≥" | "<=" | ">=" | "is" [ "not" ] ) concatenation } ;
-//   concatenation = sum { "&" sum } ;
-//   sum         = product { ( "+" | "-" ) product } ;
-//   product     = coercion { ( "*" | "/" | "div" | "mod" ) coercion } ;
-//   coercion    = unary { "as" ( "text" | "string" | "integer" | "real" ) } ;
+//   comparison  = concatenation { ( "=" | "≠" | "<" | ">" | "≤" | "≥" | "<=" | ">=" | "is" [ "not" ] ) concatenation }
+//   ; concatenation = sum { "&" sum } ; sum         = product { ( "+" | "-" ) product } ; product     = coercion { (
+//   "*" | "/" | "div" | "mod" ) coercion } ; coercion    = unary { "as" ( "text" | "string" | "integer" | "real" ) } ;
 //   unary       = ( "-" | "+" ) unary | primary ;
 //   primary     = integer | real | text | "true" | "false" | name | "(" expression ")" ;
 //   text        = '"' { character | "\"" | "\\" | "\n" | "\r" | "\t" } '"' ;   (* raw line ends allowed *)

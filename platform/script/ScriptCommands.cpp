@@ -88,7 +88,7 @@ void checkImageFile(const QString& path)
     } while (descriptor < 0 && errno == EINTR);
     if (descriptor < 0)
         throw ScriptError(QStringLiteral("open: cannot read \"%1\"").arg(path));
-    struct stat info{};
+    struct stat info {};
     const bool regular = ::fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode);
     ::close(descriptor);
     if (!regular)
@@ -99,9 +99,10 @@ void saveScaledImage(const QString& source, qint64 longerSide, const QString& de
 {
     ProcessRequest request;
     request.program = standInProgram(QStringLiteral("sips"));
-    request.arguments = QStringList{QStringLiteral("-s"),  QStringLiteral("formatOptions"), QStringLiteral("high"),
-                                    QStringLiteral("-Z"),  QString::number(longerSide),      source,
-                                    QStringLiteral("--out"), destination};
+    request.arguments = QStringList{QStringLiteral("-s"),        QStringLiteral("formatOptions"),
+                                    QStringLiteral("high"),      QStringLiteral("-Z"),
+                                    QString::number(longerSide), source,
+                                    QStringLiteral("--out"),     destination};
     const ProcessRun run = runProcess(request);
     if (!run.status)
         throw ScriptError(QStringLiteral("save: ") + run.status.message);

@@ -93,7 +93,10 @@ private:
         return value;
     }
 
-    QString textOperand(const Command& command) { return std::get<QString>(coerce(evaluate(*command.operand), ValueClass::Text)); }
+    QString textOperand(const Command& command)
+    {
+        return std::get<QString>(coerce(evaluate(*command.operand), ValueClass::Text));
+    }
 
     OpenedImage& image(const QString& variable)
     {

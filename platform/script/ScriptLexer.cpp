@@ -28,9 +28,9 @@ bool Token::isWord(const char* keyword) const
     return kind == TokenKind::Word && text.compare(QLatin1String(keyword), Qt::CaseInsensitive) == 0;
 }
 
-bool Token::isSymbol(const char* symbol) const
+bool Token::isSymbol(QStringView symbol) const
 {
-    return kind == TokenKind::Symbol && text == QString::fromUtf8(symbol);
+    return kind == TokenKind::Symbol && text == symbol;
 }
 
 bool Lexer::atLineEnd() const
@@ -57,10 +57,10 @@ void Lexer::skipBlockComment()
             throw ScriptError(QStringLiteral("a comment \"(*\" that is never closed"), startLine);
         if (atLineEnd()) {
             consumeLineEnd();
-        } else if (source_.mid(at_, 2) == QStringLiteral("(*")) {
+        } else if (QStringView(source_).mid(at_, 2) == u"(*") {
             ++depth;
             at_ += 2;
-        } else if (source_.mid(at_, 2) == QStringLiteral("*)")) {
+        } else if (QStringView(source_).mid(at_, 2) == u"*)") {
             --depth;
             at_ += 2;
         } else {
@@ -85,7 +85,7 @@ void Lexer::skipBlanksAndComments()
             ++at_;
             while (at_ < source_.size() && (source_[at_] == u' ' || source_[at_] == u'\t'))
                 ++at_;
-            if (at_ < source_.size() && (source_[at_] == u'#' || source_.mid(at_, 2) == QStringLiteral("--"))) {
+            if (at_ < source_.size() && (source_[at_] == u'#' || QStringView(source_).mid(at_, 2) == u"--")) {
                 while (at_ < source_.size() && !atLineEnd())
                     ++at_;
             }

@@ -4,6 +4,7 @@
 #include "platform/script/ScriptValue.h"
 
 #include <QString>
+#include <QStringView>
 
 namespace platform::script {
 
@@ -24,7 +25,7 @@ struct Token {
 
     // True for a word equal to keyword, ignoring case (keyword in lower case).
     [[nodiscard]] bool isWord(const char* keyword) const;
-    [[nodiscard]] bool isSymbol(const char* symbol) const;
+    [[nodiscard]] bool isSymbol(QStringView symbol) const;
 };
 
 class Lexer {

@@ -13,8 +13,8 @@ enum class Application { None, ImageEvents, Finder };
 // Words that never name a variable.
 bool isReserved(const Token& token)
 {
-    static const char* const reserved[] = {"set", "to",    "return", "tell", "end", "application", "as",
-                                           "div", "mod",   "true",   "false", "is", "not"};
+    static const char* const reserved[] = {"set", "to",  "return", "tell",  "end", "application", "as",
+                                           "div", "mod", "true",   "false", "is",  "not"};
     for (const char* word : reserved) {
         if (token.isWord(word))
             return true;
@@ -66,10 +66,7 @@ private:
         return token;
     }
 
-    [[noreturn]] void fail(const QString& what)
-    {
-        throw ScriptError(what, peek().line);
-    }
+    [[noreturn]] void fail(const QString& what) { throw ScriptError(what, peek().line); }
 
     QString describe(const Token& token)
     {
@@ -92,10 +89,10 @@ private:
         take();
     }
 
-    void expectSymbol(const char* symbol)
+    void expectSymbol(QStringView symbol)
     {
         if (!peek().isSymbol(symbol))
-            fail(QStringLiteral("expected \"%1\" but found %2").arg(QString::fromUtf8(symbol), describe(peek())));
+            fail(QStringLiteral("expected \"%1\" but found %2").arg(symbol, describe(peek())));
         take();
     }
 
@@ -263,14 +260,14 @@ private:
         if (application_ == Application::Finder && first.isWord("delete")) {
             take();
             // delete POSIX file EXPR, or the same in parentheses.
-            const bool parenthesised = peek().isSymbol("(");
+            const bool parenthesised = peek().isSymbol(u"(");
             if (parenthesised)
                 take();
             expectWord("posix");
             expectWord("file");
             ExpressionPointer item = expression();
             if (parenthesised)
-                expectSymbol(")");
+                expectSymbol(u")");
             return node(line, Command{CommandKind::DeleteItem, {}, std::move(item)});
         }
         return nullptr;
@@ -287,9 +284,9 @@ private:
             }
             return Operator::Equal;
         }
-        static const std::pair<const char*, Operator> symbols[] = {
-            {"=", Operator::Equal},          {"≠", Operator::NotEqual},         {"<", Operator::Less},
-            {"≤", Operator::LessOrEqual},    {">", Operator::Greater},          {"≥", Operator::GreaterOrEqual},
+        static const std::pair<const char16_t*, Operator> symbols[] = {
+            {u"=", Operator::Equal},       {u"≠", Operator::NotEqual}, {u"<", Operator::Less},
+            {u"≤", Operator::LessOrEqual}, {u">", Operator::Greater},  {u"≥", Operator::GreaterOrEqual},
         };
         for (const auto& [symbol, op] : symbols) {
             if (token.isSymbol(symbol)) {
@@ -317,10 +314,13 @@ private:
         return node(line, std::move(joined));
     }
 
-    std::optional<Operator> symbolOperator(std::initializer_list<std::pair<const char*, Operator>> accepted)
+    // An operator spelled as a symbol ("&", "+") or a word ("div", "mod"), taken when next.
+    std::optional<Operator> symbolOperator(std::initializer_list<std::pair<const char16_t*, Operator>> accepted)
     {
         for (const auto& [spelling, op] : accepted) {
-            if (peek().isSymbol(spelling) || peek().isWord(spelling)) {
+            const Token& token = peek();
+            const bool isWord = token.kind == TokenKind::Word && token.text.compare(spelling, Qt::CaseInsensitive) == 0;
+            if (token.isSymbol(spelling) || isWord) {
                 take();
                 return op;
             }
@@ -335,22 +335,23 @@ private:
 
     ExpressionPointer concatenation()
     {
-        return chain(&Parser::sum, [this] { return symbolOperator({{"&", Operator::Concatenate}}); });
+        return chain(&Parser::sum, [this] { return symbolOperator({{u"&", Operator::Concatenate}}); });
     }
 
     ExpressionPointer sum()
     {
-        return chain(&Parser::product,
-                     [this] { return symbolOperator({{"+", Operator::Add}, {"-", Operator::Subtract}}); });
+        return chain(&Parser::product, [this] {
+            return symbolOperator({{u"+", Operator::Add}, {u"-", Operator::Subtract}});
+        });
     }
 
     ExpressionPointer product()
     {
         return chain(&Parser::coercion, [this] {
-            return symbolOperator({{"*", Operator::Multiply},
-                                   {"/", Operator::Divide},
-                                   {"div", Operator::Div},
-                                   {"mod", Operator::Mod}});
+            return symbolOperator({{u"*", Operator::Multiply},
+                                   {u"/", Operator::Divide},
+                                   {u"div", Operator::Div},
+                                   {u"mod", Operator::Mod}});
         });
     }
 
@@ -380,8 +381,8 @@ private:
     ExpressionPointer unary()
     {
         const int line = peek().line;
-        if (peek().isSymbol("-") || peek().isSymbol("+")) {
-            const bool minus = take().isSymbol("-");
+        if (peek().isSymbol(u"-") || peek().isSymbol(u"+")) {
+            const bool minus = take().isSymbol(u"-");
             const Nesting nesting(*this);
             ExpressionPointer operand = unary();
             if (!minus)
@@ -401,10 +402,10 @@ private:
         case TokenKind::Text:
             return node(line, Literal{take().text});
         case TokenKind::Symbol:
-            if (token.isSymbol("(")) {
+            if (token.isSymbol(u"(")) {
                 take();
                 ExpressionPointer inner = expression();
-                expectSymbol(")");
+                expectSymbol(u")");
                 return inner;
             }
             break;

@@ -142,7 +142,8 @@ QString realText(double value)
         return QStringLiteral("0.0");
     // The shortest scientific form that reads back exactly: "d.ddde[+-]xx".
     char buffer[64];
-    const std::to_chars_result written = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
+    const std::to_chars_result written =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
     const std::string scientific(buffer, written.ptr);
     const std::size_t e = scientific.find('e');
     std::string mantissa = scientific.substr(0, e);
@@ -209,7 +210,8 @@ std::optional<Value> readNumber(QStringView digits)
     const QByteArray latin = digits.toLatin1();
     if (whole) {
         qint64 integer = 0;
-        const std::from_chars_result read = std::from_chars(latin.constData(), latin.constData() + latin.size(), integer);
+        const std::from_chars_result read =
+            std::from_chars(latin.constData(), latin.constData() + latin.size(), integer);
         if (read.ec == std::errc())
             return integer;
     }

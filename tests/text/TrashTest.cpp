@@ -15,7 +15,9 @@
 #include <QDir>
 #include <QFile>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -31,8 +33,8 @@ public:
     TrashHome()
     {
         const char* temporary = std::getenv("TMPDIR");
-        std::string pattern = std::string(temporary != nullptr && *temporary != '\0' ? temporary : "/tmp") +
-                              "/brenvo-trash-test-XXXXXX";
+        std::string pattern =
+            std::string(temporary != nullptr && *temporary != '\0' ? temporary : "/tmp") + "/brenvo-trash-test-XXXXXX";
         if (::mkdtemp(pattern.data()) == nullptr)
             return;
         folder_ = pattern;
@@ -48,7 +50,10 @@ public:
     TrashHome(const TrashHome&) = delete;
     TrashHome& operator=(const TrashHome&) = delete;
 
-    [[nodiscard]] QString trash() const { return QString::fromStdString(folder_) + QStringLiteral("/.local/share/Trash"); }
+    [[nodiscard]] QString trash() const
+    {
+        return QString::fromStdString(folder_) + QStringLiteral("/.local/share/Trash");
+    }
 
 private:
     std::string folder_;
@@ -62,7 +67,8 @@ public:
     ScopedMount(const QString& folder, const char* type) : folder_(QFile::encodeName(folder))
     {
         if (::mount("brenvo-trash-test", folder_.constData(), type, 0, nullptr) != 0)
-            reason_ = QStringLiteral("cannot mount %1 (%2): needs root").arg(QLatin1String(type), QString::fromLocal8Bit(std::strerror(errno)));
+            reason_ = QStringLiteral("cannot mount %1 (%2): needs root")
+                          .arg(QLatin1String(type), QString::fromLocal8Bit(std::strerror(errno)));
     }
     ~ScopedMount()
     {
@@ -98,7 +104,10 @@ QByteArray pathLine(const QString& path)
 
 class MoveTrash : public testsupport::TemporaryFolderTest {
 protected:
-    void SetUp() override { ASSERT_TRUE(platform::removeTree(trashHome.trash()).ok() || !QFile::exists(trashHome.trash())); }
+    void SetUp() override
+    {
+        ASSERT_TRUE(platform::removeTree(trashHome.trash()).ok() || !QFile::exists(trashHome.trash()));
+    }
 
     // A file at the name given as bytes below root(), since some names are not UTF-8.
     QString writeNamed(const QByteArray& name, const QByteArray& content = "content")
@@ -109,7 +118,10 @@ protected:
     }
 
     static QString trashed(const QString& name) { return trashHome.trash() + QStringLiteral("/files/") + name; }
-    static QString info(const QString& name) { return trashHome.trash() + QStringLiteral("/info/") + name + QStringLiteral(".trashinfo"); }
+    static QString info(const QString& name)
+    {
+        return trashHome.trash() + QStringLiteral("/info/") + name + QStringLiteral(".trashinfo");
+    }
 };
 
 TEST_F(MoveTrash, MovesAFileIntoTheHomeTrashWithItsOriginalPath)
@@ -141,7 +153,8 @@ TEST_F(MoveTrash, MovesAFolderWithEverythingInIt)
     writeFile(QStringLiteral("album/inner/photo.jpg"), "jpeg");
     ASSERT_TRUE(BrenvoPath::moveTrashFileOrFolder(pathOf(QStringLiteral("album"))));
     EXPECT_FALSE(QFile::exists(pathOf(QStringLiteral("album"))));
-    EXPECT_EQ(platform::readWholeFile(trashed(QStringLiteral("album/inner/photo.jpg"))), std::optional<QByteArray>("jpeg"));
+    EXPECT_EQ(platform::readWholeFile(trashed(QStringLiteral("album/inner/photo.jpg"))),
+              std::optional<QByteArray>("jpeg"));
 }
 
 TEST_F(MoveTrash, KeepsTwoItemsOfTheSameName)
@@ -209,7 +222,8 @@ TEST_F(MoveTrash, UsesTheOwnTrashOfAnotherFileSystem)
     EXPECT_EQ(platform::readWholeFile(ownTrash + QStringLiteral("/files/a b%\u65E5\u672C.txt")),
               std::optional<QByteArray>("elsewhere"));
     // On a file system's own Trash the path is written relative to that file system's top.
-    const std::optional<QByteArray> entry = platform::readWholeFile(ownTrash + QStringLiteral("/info/a b%\u65E5\u672C.txt.trashinfo"));
+    const std::optional<QByteArray> entry =
+        platform::readWholeFile(ownTrash + QStringLiteral("/info/a b%\u65E5\u672C.txt.trashinfo"));
     ASSERT_TRUE(entry.has_value());
     EXPECT_TRUE(entry->split('\n').contains("Path=sub/a%20b%25%E6%97%A5%E6%9C%AC.txt")) << entry->toStdString();
     EXPECT_FALSE(QFile::exists(trashHome.trash() + QStringLiteral("/files")));
@@ -242,8 +256,9 @@ TEST_F(MoveTrash, TheFinderScriptDeletesInBothForms)
 {
     const QString first = writeFile(QStringLiteral("first.txt"));
     const QString second = writeFile(QStringLiteral("second.txt"));
-    const QString script = QStringLiteral("tell application \"Finder\"\ndelete POSIX file %1\ndelete (POSIX file %2)\nend tell\n")
-                               .arg(platform::script::quoteForScript(first), platform::script::quoteForScript(second));
+    const QString script =
+        QStringLiteral("tell application \"Finder\"\ndelete POSIX file %1\ndelete (POSIX file %2)\nend tell\n")
+            .arg(platform::script::quoteForScript(first), platform::script::quoteForScript(second));
     const platform::script::ScriptRun run = platform::script::runScript(script);
     EXPECT_TRUE(run.status.ok()) << run.status.message.toStdString();
     EXPECT_TRUE(run.resultText.isNull());  // delete gives no result

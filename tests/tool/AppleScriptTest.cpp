@@ -169,9 +169,9 @@ TEST_F(ImageScriptTest, RunsTheImageToolOnExactlyThePaths)
         const QString source = writeNamed(name);
         const QString target = platform::fromNativePath(QFile::encodeName(root()) + "/out " + name);
         EXPECT_TRUE(Tool::asImageFileResizeWithOrgFilerPath(source, target, 640));
-        EXPECT_EQ(tool->arguments(), (QStringList{QStringLiteral("-s"), QStringLiteral("formatOptions"),
-                                                  QStringLiteral("high"), QStringLiteral("-Z"), QStringLiteral("640"),
-                                                  source, QStringLiteral("--out"), target}));
+        EXPECT_EQ(tool->arguments(),
+                  (QStringList{QStringLiteral("-s"), QStringLiteral("formatOptions"), QStringLiteral("high"),
+                               QStringLiteral("-Z"), QStringLiteral("640"), source, QStringLiteral("--out"), target}));
     }
 }
 
