@@ -27,9 +27,10 @@ namespace Tool {
 
 // Scales the image at path so that its longer side is size pixels, proportions kept, and saves it
 // as JPEG at saveFilePath, through a tell block to "Image Events" in which both paths are escaped,
-// so any path (quotes, backslashes, line feeds) is named exactly. True when the script ran to its
-// end without an error: false for a missing or unreadable source, a size below 1, a failing image
-// tool. Nothing checks that saveFilePath differs from path.
+// so any path (quotes, backslashes, line feeds) is named exactly. The project's image tool does
+// the work and keeps the source's format, so the source must be a JPEG image. True when the
+// script ran to its end without an error: false for a missing, unreadable or non-JPEG source, a
+// size below 1, a failing image tool. Nothing checks that saveFilePath differs from path.
 [[nodiscard]] bool asImageFileResizeWithOrgFilerPath(const QString& path, const QString& saveFilePath, int size);
 
 }  // namespace Tool

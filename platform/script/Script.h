@@ -32,10 +32,12 @@
 //   do shell script   runs the text with /bin/sh -c; its value is the standard output unchanged;
 //                     a non-zero exit status is an error.
 //   open location     hands the URL to xdg-open (or gio open), not waiting; no result.
-//   Image Events      "open" names an existing readable file and gives an image; "scale" sets its
-//                     longer side in pixels; "save" writes it, scaled, as JPEG through the
-//                     project's image tool (a save before any scale is an error); "close" takes
-//                     the image or the path it was opened from. Only "open" gives a value.
+//   Image Events      "open" names a readable image file (the project's image tool must read
+//                     its format) and gives an image; "scale" sets its longer side in pixels;
+//                     "save" writes it, scaled, through the image tool, which keeps the source's
+//                     format, so only a JPEG image saves "as JPEG" and a save before any scale is
+//                     an error; "close" takes the image or the path it was opened from. Only
+//                     "open" gives a value.
 //   Finder            "delete" moves the item to the Trash (platform/Trash.h); no result.
 // Anything else, an unknown application, command or variable among them, is an error. Source
 // parses whole before anything runs, so a syntax error anywhere runs nothing. Nesting deeper than

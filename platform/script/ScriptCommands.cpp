@@ -5,6 +5,7 @@
 #include "platform/Bundle.h"
 #include "platform/Paths.h"
 #include "platform/Process.h"
+#include "platform/PropertyList.h"
 #include "platform/SearchPath.h"
 #include "platform/TextDecoding.h"
 #include "platform/Trash.h"
@@ -93,6 +94,23 @@ void checkImageFile(const QString& path)
     ::close(descriptor);
     if (!regular)
         throw ScriptError(QStringLiteral("open: \"%1\" is not a file").arg(path));
+}
+
+QString imageFormat(const QString& path)
+{
+    ProcessRequest request;
+    request.program = standInProgram(QStringLiteral("sips"));
+    request.arguments = QStringList{QStringLiteral("-g"), QStringLiteral("allxml"), path};
+    const ProcessRun run = runProcess(request);
+    if (!run.status)
+        throw ScriptError(QStringLiteral("open: ") + run.status.message);
+    if (run.output.exitCode != 0)
+        throw ScriptError(QStringLiteral("open: ") + failureOf(QStringLiteral("the image tool"), run.output));
+    const std::optional<QVariant> properties = parsePropertyList(decodeUtf8(run.output.standardOutput));
+    const QString format = properties ? properties->toMap().value(QStringLiteral("format")).toString() : QString();
+    if (format.isEmpty())
+        throw ScriptError(QStringLiteral("open: the image tool gives no format for \"%1\"").arg(path));
+    return format;
 }
 
 void saveScaledImage(const QString& source, qint64 longerSide, const QString& destination)

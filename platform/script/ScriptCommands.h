@@ -19,8 +19,13 @@ void openLocation(const QString& url);
 // Throws unless path names a regular file that can be opened for reading.
 void checkImageFile(const QString& path);
 
-// Writes the image at source, its longer side longerSide pixels, as a JPEG file at destination,
-// with the project's image tool: `-s formatOptions high -Z N SOURCE --out DESTINATION`.
+// The image's format as the project's image tool reports it (`-g allxml PATH`): "jpeg", "png",
+// ... Throws when the tool cannot read the file as an image.
+[[nodiscard]] QString imageFormat(const QString& path);
+
+// Writes the image at source, its longer side longerSide pixels, at destination with the
+// project's image tool: `-s formatOptions high -Z N SOURCE --out DESTINATION`. The tool keeps the
+// source's format, so a JPEG file comes only from a JPEG source.
 void saveScaledImage(const QString& source, qint64 longerSide, const QString& destination);
 
 // Moves the item at path to the Trash (platform::moveToTrash); path must be absolute.

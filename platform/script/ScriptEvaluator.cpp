@@ -13,6 +13,7 @@ namespace {
 
 struct OpenedImage {
     QString path;
+    QString format;                    // as the image tool names it: "jpeg", "png", ...
     std::optional<qint64> longerSide;  // set by "scale", used by "save"
     bool open = true;
 };
@@ -144,7 +145,7 @@ private:
         case CommandKind::OpenImage: {
             const QString path = textOperand(command);
             checkImageFile(path);
-            images_.push_back({path, std::nullopt, true});
+            images_.push_back({path, imageFormat(path), std::nullopt, true});
             return ImageReference{static_cast<qsizetype>(images_.size() - 1)};
         }
         case CommandKind::ScaleImage: {
@@ -163,6 +164,10 @@ private:
                                       .arg(command.variable));
             if (destination.isEmpty())
                 throw ScriptError(QStringLiteral("save: an empty path"));
+            // The tool writes the source's format: a PNG saved "as JPEG" would be a PNG file.
+            if (opened.format.compare(QStringLiteral("jpeg"), Qt::CaseInsensitive) != 0)
+                throw ScriptError(QStringLiteral("save: the image is %1, and only a JPEG image is saved as JPEG")
+                                      .arg(opened.format));
             saveScaledImage(opened.path, *opened.longerSide, destination);
             return NoResult{};
         }

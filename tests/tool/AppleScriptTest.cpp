@@ -14,8 +14,10 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QImage>
 #include <QThread>
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -134,9 +136,30 @@ TEST_F(AppleScriptTest, OpenUrlRefusesAQuoteThatWouldEndTheLiteral)
     EXPECT_EQ(*arguments, QList<QByteArray>{"https://example.com/next"});
 }
 
+// What the image tool prints for `-g allxml` of an image in the given format.
+QByteArray propertiesOfFormat(const char* format)
+{
+    return QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
+                             "<key>format</key><string>") +
+           format + QByteArrayLiteral("</string>\n<key>pixelWidth</key><integer>8</integer>\n</dict>\n</plist>\n");
+}
+
 class ImageScriptTest : public AppleScriptTest {
 protected:
     QString toolFolder() const { return pathOf(QStringLiteral("libexec")); }
+
+    // A stand-in tool that takes every file for a JPEG image and writes nothing.
+    std::unique_ptr<testsupport::FakeImageTool> jpegTool() const
+    {
+        return testsupport::FakeImageTool::answering(toolFolder(), propertiesOfFormat("jpeg"), 0);
+    }
+
+    // True when the stand-in never got to writing: no run, or only the format query.
+    bool neverWrote(const testsupport::FakeImageTool& tool) const
+    {
+        const std::optional<QStringList> arguments = tool.arguments();
+        return !arguments || arguments->value(0) == QStringLiteral("-g");
+    }
 
     // A file at the name given as bytes below root(), since some of the names are not UTF-8.
     QString writeNamed(const QByteArray& name, const QByteArray& content = "not an image; a stand-in does not look")
@@ -162,7 +185,7 @@ const QByteArray hostileNames[] = {
 
 TEST_F(ImageScriptTest, RunsTheImageToolOnExactlyThePaths)
 {
-    const auto tool = testsupport::FakeImageTool::answering(toolFolder(), {}, 0);
+    const auto tool = jpegTool();
     for (const QByteArray& name : hostileNames) {
         SCOPED_TRACE(name.toStdString());
         QFile::remove(toolFolder() + QStringLiteral("/args"));
@@ -175,9 +198,9 @@ TEST_F(ImageScriptTest, RunsTheImageToolOnExactlyThePaths)
     }
 }
 
-TEST_F(ImageScriptTest, FailsWithoutRunningTheToolForABadSourceOrSize)
+TEST_F(ImageScriptTest, FailsWithoutWritingForABadSourceOrSize)
 {
-    const auto tool = testsupport::FakeImageTool::answering(toolFolder(), {}, 0);
+    const auto tool = jpegTool();
     const QString source = writeNamed("a.jpg");
     const QString target = pathOf(QStringLiteral("b.jpg"));
     EXPECT_FALSE(Tool::asImageFileResizeWithOrgFilerPath(pathOf(QStringLiteral("missing.jpg")), target, 100));
@@ -185,17 +208,24 @@ TEST_F(ImageScriptTest, FailsWithoutRunningTheToolForABadSourceOrSize)
     EXPECT_FALSE(Tool::asImageFileResizeWithOrgFilerPath(source, target, 0));
     EXPECT_FALSE(Tool::asImageFileResizeWithOrgFilerPath(source, target, -5));
     EXPECT_FALSE(Tool::asImageFileResizeWithOrgFilerPath(source, QString(), 100));
-    EXPECT_FALSE(tool->arguments().has_value());
+    EXPECT_TRUE(neverWrote(*tool));
+
+    // The tool keeps the source's format, so a PNG is never written under a JPEG's name.
+    const auto pngTool = testsupport::FakeImageTool::answering(toolFolder(), propertiesOfFormat("png"), 0);
+    EXPECT_FALSE(Tool::asImageFileResizeWithOrgFilerPath(source, target, 100));
+    EXPECT_TRUE(neverWrote(*pngTool));
 }
 
 TEST_F(ImageScriptTest, AFailingToolMakesTheScriptFail)
 {
     const QString source = writeNamed("a.jpg");
-    {
-        const auto failing = testsupport::FakeImageTool::answering(toolFolder(), "no good", 1);
+    for (const QByteArray& answer : {QByteArray("no good"), propertiesOfFormat("jpeg")}) {
+        const auto failing = testsupport::FakeImageTool::answering(toolFolder(), answer, 1);
         EXPECT_FALSE(Tool::asImageFileResizeWithOrgFilerPath(source, pathOf(QStringLiteral("b.jpg")), 100));
         EXPECT_TRUE(failing->arguments().has_value());
     }
+    const auto noFormat = testsupport::FakeImageTool::answering(toolFolder(), "not a property list", 0);
+    EXPECT_FALSE(Tool::asImageFileResizeWithOrgFilerPath(source, pathOf(QStringLiteral("b.jpg")), 100));
     const auto unstartable = testsupport::FakeImageTool::unstartable(toolFolder());
     EXPECT_FALSE(Tool::asImageFileResizeWithOrgFilerPath(source, pathOf(QStringLiteral("b.jpg")), 100));
 }
@@ -228,6 +258,16 @@ TEST_F(ImageScriptTest, ScalesARealJpegWithTheImageTool)
             EXPECT_EQ(scaled->height, each.height);
         }
     }
+    // A PNG source would come out as a PNG file: refused, nothing written.
+    QImage png(40, 20, QImage::Format_RGB32);
+    png.fill(Qt::darkCyan);
+    ASSERT_TRUE(png.save(pathOf(QStringLiteral("picture.png")), "PNG"));
+    EXPECT_FALSE(Tool::asImageFileResizeWithOrgFilerPath(pathOf(QStringLiteral("picture.png")),
+                                                         pathOf(QStringLiteral("picture.jpg")), 10));
+    EXPECT_FALSE(QFile::exists(pathOf(QStringLiteral("picture.jpg"))));
+    // A file that is no image at all fails at "open".
+    EXPECT_FALSE(Tool::asImageFileResizeWithOrgFilerPath(writeNamed("text.jpg", "plain text"),
+                                                         pathOf(QStringLiteral("text-out.jpg")), 10));
 }
 
 }  // namespace
