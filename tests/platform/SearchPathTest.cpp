@@ -10,23 +10,14 @@
 
 namespace {
 
-class FindProgramOnPath : public testsupport::TemporaryFolderTest {
-protected:
-    QString writeProgram(const QString& relative, QFileDevice::Permissions permissions)
-    {
-        const QString path = writeFile(relative, QByteArrayLiteral("#!/bin/sh\n"));
-        QFile::setPermissions(path, permissions);
-        return path;
-    }
-};
+class FindProgramOnPath : public testsupport::TemporaryFolderTest {};
 
 TEST_F(FindProgramOnPath, TakesTheFirstExecutableFileInPathOrder)
 {
-    const auto executable = QFileDevice::ReadOwner | QFileDevice::ExeOwner;
-    writeProgram(QStringLiteral("first/tool"), QFileDevice::ReadOwner);  // not executable
-    makeFolder(QStringLiteral("second/tool"));                           // a folder
-    const QString found = writeProgram(QStringLiteral("third/tool"), executable);
-    writeProgram(QStringLiteral("fourth/tool"), executable);
+    writeProgram(QStringLiteral("first/tool"), "#!/bin/sh\n", QFileDevice::ReadOwner);  // not executable
+    makeFolder(QStringLiteral("second/tool"));                                           // a folder
+    const QString found = writeProgram(QStringLiteral("third/tool"));
+    writeProgram(QStringLiteral("fourth/tool"));
     testsupport::ScopedEnvironment path(
         "PATH", QFile::encodeName(QStringList{pathOf(QStringLiteral("first")), pathOf(QStringLiteral("second")),
                                               pathOf(QStringLiteral("third")), pathOf(QStringLiteral("fourth"))}
@@ -40,7 +31,7 @@ TEST_F(FindProgramOnPath, TakesTheFirstExecutableFileInPathOrder)
 
 TEST_F(FindProgramOnPath, NeverLooksInTheCurrentFolder)
 {
-    writeProgram(QStringLiteral("tool"), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    writeProgram(QStringLiteral("tool"));
     const QString previous = QDir::currentPath();
     ASSERT_TRUE(QDir::setCurrent(root()));
     testsupport::ScopedEnvironment path("PATH", QByteArrayLiteral(":/nonexistent::"));

@@ -33,9 +33,7 @@ protected:
         const QByteArray script = "#!/bin/sh\nprintf '%s\\0' \"$@\" > " + quoted.toUtf8() + ".part && /bin/mv " +
                                   quoted.toUtf8() + ".part " + quoted.toUtf8() + "\nexit " +
                                   QByteArray::number(status) + "\n";
-        const QString path = writeFile(relative, script);
-        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        return path;
+        return writeProgram(relative, script);
     }
 
     // The arguments a recording program received, once its record is there.
