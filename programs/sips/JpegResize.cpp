@@ -8,9 +8,11 @@
 #include "JpegCodec.h"
 #include "Lanczos.h"
 #include "Orientation.h"
+#include "RowBatches.h"
 
 #include <algorithm>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 namespace sips {
@@ -22,6 +24,9 @@ struct SavedMarker {
 };
 
 constexpr int rowBatch = 16;
+constexpr int batchCount = 4;
+// The most a result that must be turned may take in memory.
+constexpr std::size_t maximumHeldBytes = std::size_t{1} << 30;
 
 bool isExif(const SavedMarker& saved)
 {
@@ -91,6 +96,16 @@ bool resizeJpeg(const SourceFile& source, const ResizeRequest& request, std::str
     const int decodedWidth = static_cast<int>(info.output_width);
     const int decodedHeight = static_cast<int>(info.output_height);
 
+    // Orientations 1 and 2 keep the row order, so rows go straight to the encoder; the others
+    // need the whole (target-sized) result before it can be turned.
+    const bool streamed = orientation <= 2 || orientation > 8;
+    const std::size_t outRowBytes = static_cast<std::size_t>(outWidth) * static_cast<std::size_t>(channels);
+    if (!streamed && outRowBytes * static_cast<std::size_t>(outHeight) > maximumHeldBytes) {
+        message = request.source + ": a turned image of " + std::to_string(upright.width) + " by " +
+                  std::to_string(upright.height) + " pixels is too large to hold for turning";
+        return false;
+    }
+
     std::optional<TargetFile> target = TargetFile::create(request.target, message);
     if (!target)
         return false;
@@ -116,11 +131,10 @@ bool resizeJpeg(const SourceFile& source, const ResizeRequest& request, std::str
         return false;
     }
 
-    // Orientations 1 and 2 keep the row order, so rows go straight to the encoder; the others
-    // need the whole (target-sized) result before it can be turned.
-    const bool streamed = orientation <= 2 || orientation > 8;
-    const std::size_t outRowBytes = static_cast<std::size_t>(outWidth) * static_cast<std::size_t>(channels);
+    // Reserved here, so the filter thread never allocates (and never throws) while it appends.
     std::vector<std::uint8_t> held;
+    if (!streamed)
+        held.reserve(outRowBytes * static_cast<std::size_t>(outHeight));
     std::vector<std::uint8_t> mirrored(outRowBytes);
     LanczosResampler resampler(decodedWidth, decodedHeight, outWidth, outHeight, channels, [&](const std::uint8_t* row) {
         if (!streamed) {
@@ -136,23 +150,40 @@ bool resizeJpeg(const SourceFile& source, const ResizeRequest& request, std::str
         return writer.writeRow(row);
     });
 
+    // The filter (and, for upright images, the encoder) runs on a thread of its own, taking the
+    // rows in batches while this thread decodes the next ones.
     const std::size_t inRowBytes = static_cast<std::size_t>(decodedWidth) * static_cast<std::size_t>(channels);
-    std::vector<std::uint8_t> batch(inRowBytes * rowBatch);
-    std::uint8_t* rows[rowBatch];
-    for (int index = 0; index < rowBatch; ++index)
-        rows[index] = batch.data() + inRowBytes * static_cast<std::size_t>(index);
-    while (info.output_scanline < info.output_height) {
-        int got = 0;
-        if (!reader.readRows(rows, rowBatch, got)) {
-            message = request.source + ": " + reader.error();
-            return false;
+    RowBatches batches(inRowBytes, rowBatch, batchCount);
+    bool filterFailed = false;
+    std::thread filter([&] {
+        while (RowBatch* batch = batches.takeFull()) {
+            for (int index = 0; index < batch->count && !filterFailed; ++index)
+                filterFailed = !resampler.pushRow(batch->rows[static_cast<std::size_t>(index)]);
+            batches.giveBack(batch);
+            if (filterFailed)
+                batches.cancel();
         }
-        for (int index = 0; index < got; ++index) {
-            if (!resampler.pushRow(rows[index])) {
-                message = request.target + ": " + writer.error();
-                return false;
-            }
-        }
+    });
+    bool decoded = true;
+    while (decoded && info.output_scanline < info.output_height) {
+        RowBatch* batch = batches.takeEmpty();
+        if (batch == nullptr)
+            break;
+        decoded = reader.readRows(batch->rows.data(), rowBatch, batch->count);
+        batches.publish(batch);
+    }
+    if (decoded)
+        batches.finish();
+    else
+        batches.cancel();
+    filter.join();
+    if (!decoded) {
+        message = request.source + ": " + reader.error();
+        return false;
+    }
+    if (filterFailed) {
+        message = request.target + ": " + writer.error();
+        return false;
     }
     if (!reader.finish()) {
         message = request.source + ": " + reader.error();

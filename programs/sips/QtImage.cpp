@@ -83,6 +83,9 @@ bool resizeWithQt(const SourceFile& source, const ResizeRequest& request, std::s
     QFile file;
     if (!openDevice(file, source, request.source, message))
         return false;
+    // Qt refuses images above 128 MiB by default (32 megapixels with alpha); the tool allows up
+    // to 1 GiB, still a bound against a forged header, and large enough for real photographs.
+    QImageReader::setAllocationLimit(1024);
     QImageReader reader(&file);
     reader.setAutoTransform(true);
     const QByteArray format = reader.format();

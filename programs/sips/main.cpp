@@ -5,6 +5,7 @@
 #include "Resize.h"
 
 #include <charconv>
+#include <new>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -88,9 +89,7 @@ int printProperties(const std::string& path)
     return 0;
 }
 
-}  // namespace
-
-int main(int argc, char** argv)
+int run(int argc, char** argv)
 {
     const std::vector<std::string> arguments(argv + 1, argv + argc);
     if (arguments.size() == 1 && (arguments[0] == "--help" || arguments[0] == "-h")) {
@@ -150,4 +149,16 @@ int main(int argc, char** argv)
     if (!sips::resizeImage(request, message))
         return fail(message);
     return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    try {
+        return run(argc, argv);
+    } catch (const std::bad_alloc&) {
+        // Whatever was being written is a temporary file, removed as the stack unwinds.
+        return fail("not enough memory for this image");
+    }
 }

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QImageReader>
 #include <QImageWriter>
 
 #include <cmath>
@@ -92,9 +93,7 @@ protected:
 
 TEST_F(ImageTool, PropertiesComeFromTheHeaders)
 {
-    JpegFixture oriented;
-    oriented.width = 400;
-    oriented.height = 300;
+    JpegFixture oriented = sized(400, 300);
     oriented.orientation = 6;
     oriented.make = "Brenvo Optics";
     oriented.model = "BX-1 <Mark II>";
@@ -179,15 +178,9 @@ TEST_F(ImageTool, AHugeHeaderWithoutDataIsReportedButNotResized)
 
 TEST_F(ImageTool, ResizesEachKindToTheLongerSide)
 {
-    JpegFixture landscape;
-    landscape.width = 400;
-    landscape.height = 300;
-    JpegFixture tiny;
-    tiny.width = 40;
-    tiny.height = 30;
-    JpegFixture grayPortrait;
-    grayPortrait.width = 300;
-    grayPortrait.height = 400;
+    const JpegFixture landscape = sized(400, 300);
+    const JpegFixture tiny = sized(40, 30);
+    JpegFixture grayPortrait = sized(300, 400);
     grayPortrait.space = JpegSpace::Gray;
     JpegFixture cmyk = landscape;
     cmyk.space = JpegSpace::Cmyk;
@@ -239,13 +232,46 @@ TEST_F(ImageTool, OtherFormatsKeepTheirFormatAndAlpha)
     EXPECT_NEAR(qBlue(output.pixel(130, 50)), 90, 2);
 }
 
+TEST_F(ImageTool, TheFormatsQtWritesAreResizedIntoTheirOwnFormat)
+{
+    QImage picture(300, 200, QImage::Format_RGB32);
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 300; ++x)
+            picture.setPixel(x, y, qRgb(x * 255 / 300, y * 255 / 200, 128));
+    for (const QByteArray& format : {QByteArray("png"), QByteArray("bmp"), QByteArray("webp"), QByteArray("tiff")}) {
+        SCOPED_TRACE(format.toStdString());
+        if (!QImageWriter::supportedImageFormats().contains(format)) {
+            ADD_FAILURE() << "Qt has no " << format.toStdString() << " plugin; qt6-image-formats-plugins is in run.sh";
+            continue;
+        }
+        const QString source = pathOf(QStringLiteral("picture.") + QString::fromLatin1(format));
+        ASSERT_TRUE(picture.save(source, format.constData()));
+        EXPECT_EQ(properties(source).value(QStringLiteral("format")), QString::fromLatin1(format));
+        const QString target = pathOf(QStringLiteral("small.") + QString::fromLatin1(format));
+        const ToolRun run = runTool(resizeArguments(QStringLiteral("high"), QStringLiteral("150"), source, target));
+        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+        QImageReader reader(target);
+        EXPECT_EQ(reader.format(), format);
+        EXPECT_EQ(reader.size(), QSize(150, 100));
+    }
+    // GIF is read but Qt cannot write it: a clear refusal rather than a file of another format.
+    const QString gif = pathOf(QStringLiteral("picture.gif"));
+    if (QImageWriter::supportedImageFormats().contains("gif"))
+        GTEST_SKIP() << "this Qt writes GIF";
+    const QByteArray gifBytes = QByteArray::fromBase64("R0lGODlhAgACAIAAAP///wAAACwAAAAAAgACAAACAoRRADs=");
+    writeFile(QStringLiteral("picture.gif"), gifBytes);
+    EXPECT_EQ(properties(gif).value(QStringLiteral("pixelWidth")), qint64{2});
+    const ToolRun run = runTool(resizeArguments(QStringLiteral("high"), QStringLiteral("8"), gif, pathOf(QStringLiteral("big.gif"))));
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.err.contains("gif")) << run.err.toStdString();
+    EXPECT_FALSE(QFile::exists(pathOf(QStringLiteral("big.gif"))));
+}
+
 TEST_F(ImageTool, AnOrientationSixPhotoComesOutUpright)
 {
     // Stored 300 by 200 with its left third red: turned upright (90 degrees clockwise) the red
     // part is the top third of a 200 by 300 picture.
-    JpegFixture fixture;
-    fixture.width = 300;
-    fixture.height = 200;
+    JpegFixture fixture = sized(300, 200);
     fixture.orientation = 6;
     fixture.make = "Brenvo Optics";
     fixture.iccProfile = QByteArray(3000, 'p');
@@ -333,35 +359,50 @@ std::vector<double> referenceLanczos(const DecodedJpeg& image, int outWidth, int
 
 TEST_F(ImageTool, AtQualityHundredTheResultStaysCloseToAFloatingPointReference)
 {
-    JpegFixture fixture;
-    fixture.width = 1200;
-    fixture.height = 900;
-    fixture.quality = 100;
-    fixture.fullColourResolution = true;
-    const QString source = jpeg(QStringLiteral("photo.jpg"), fixture);
-    const QString target = pathOf(QStringLiteral("small.jpg"));
-    const ToolRun run = runTool(resizeArguments(QStringLiteral("100"), QStringLiteral("300"), source, target));
-    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    struct Case {
+        const char* name;
+        int width;
+        int height;
+        int size;
+        int outHeight;
+        double minimumPsnr;
+        double largestError;
+    };
+    // Measured: 49.0 dB with a largest error of 5 levels for the first (decoded at half size
+    // by the DCT, then filtered), 48.7 dB and 2.8 levels for the second (decoded at an eighth,
+    // then averaged in blocks of 4 before the filter). The bounds leave a little room below.
+    const std::vector<Case> cases = {
+        {"DCT-scaled decode", 1200, 900, 300, 225, 46.0, 8.0},
+        {"box-averaged before the filter", 2400, 1800, 16, 12, 46.0, 5.0},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        JpegFixture fixture = sized(each.width, each.height);
+        fixture.quality = 100;
+        fixture.fullColourResolution = true;
+        const QString source = jpeg(QStringLiteral("photo.jpg"), fixture);
+        const QString target = pathOf(QStringLiteral("small.jpg"));
+        const ToolRun run = runTool(resizeArguments(QStringLiteral("100"), QString::number(each.size), source, target));
+        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
 
-    const std::optional<DecodedJpeg> full = testsupport::decodeJpeg(source);
-    const std::optional<DecodedJpeg> output = testsupport::decodeJpeg(target);
-    ASSERT_TRUE(full && output);
-    ASSERT_EQ(output->width, 300);
-    ASSERT_EQ(output->height, 225);
-    const std::vector<double> reference = referenceLanczos(*full, 300, 225);
-    double squares = 0.0;
-    double largest = 0.0;
-    for (size_t index = 0; index < reference.size(); ++index) {
-        const double difference = output->pixels[index] - reference[index];
-        squares += difference * difference;
-        largest = std::max(largest, std::fabs(difference));
+        const std::optional<DecodedJpeg> full = testsupport::decodeJpeg(source);
+        const std::optional<DecodedJpeg> output = testsupport::decodeJpeg(target);
+        ASSERT_TRUE(full && output);
+        ASSERT_EQ(output->width, each.size);
+        ASSERT_EQ(output->height, each.outHeight);
+        const std::vector<double> reference = referenceLanczos(*full, each.size, each.outHeight);
+        double squares = 0.0;
+        double largest = 0.0;
+        for (size_t index = 0; index < reference.size(); ++index) {
+            const double difference = output->pixels[index] - reference[index];
+            squares += difference * difference;
+            largest = std::max(largest, std::fabs(difference));
+        }
+        const double psnr = 10.0 * std::log10(255.0 * 255.0 / (squares / static_cast<double>(reference.size())));
+        RecordProperty(std::string("psnr ") + each.name, std::to_string(psnr));
+        EXPECT_GE(psnr, each.minimumPsnr);
+        EXPECT_LE(largest, each.largestError);
     }
-    const double psnr = 10.0 * std::log10(255.0 * 255.0 / (squares / static_cast<double>(reference.size())));
-    // Measured: 49.0 dB and a largest error of 5 levels (the DCT-scaled decode at 1/2 and the
-    // quality-100 encoding together); the bounds leave a little room above that.
-    RecordProperty("psnr", std::to_string(psnr));
-    EXPECT_GE(psnr, 46.0);
-    EXPECT_LE(largest, 8.0);
 }
 
 TEST_F(ImageTool, BadInputFailsWithAMessageAndLeavesTheTargetAlone)
@@ -375,6 +416,9 @@ TEST_F(ImageTool, BadInputFailsWithAMessageAndLeavesTheTargetAlone)
         seed = seed * 1103515245u + 12345u;
         corrupt[index] = static_cast<char>(seed >> 16);
     }
+    JpegFixture sideways = sized(40, 30);
+    sideways.orientation = 6;
+    const QString turned = jpeg(QStringLiteral("turned.jpg"), sideways);
     const QString fifo = pathOf(QStringLiteral("fifo.jpg"));
     ASSERT_EQ(::mkfifo(platform::toNativePath(fifo).constData(), 0600), 0);
 
@@ -385,24 +429,25 @@ TEST_F(ImageTool, BadInputFailsWithAMessageAndLeavesTheTargetAlone)
         QString size;
     };
     const QString high = QStringLiteral("high");
-    const QString thousand = QStringLiteral("100");
+    const QString hundred = QStringLiteral("100");
     const std::vector<Case> cases = {
-        {"missing", pathOf(QStringLiteral("missing.jpg")), high, thousand},
-        {"zero bytes", writeFile(QStringLiteral("empty.jpg")), high, thousand},
-        {"not an image", writeFile(QStringLiteral("text.jpg"), "just some words\n"), high, thousand},
-        {"truncated", writeFile(QStringLiteral("truncated.jpg"), goodBytes.left(goodBytes.size() / 2)), high, thousand},
-        {"corrupt", writeFile(QStringLiteral("corrupt.jpg"), corrupt), high, thousand},
-        {"a folder", makeFolder(QStringLiteral("folder.jpg")), high, thousand},
-        {"a FIFO", fifo, high, thousand},
-        {"unknown quality word", good, QStringLiteral("max"), thousand},
-        {"quality above 100", good, QStringLiteral("101"), thousand},
-        {"negative quality", good, QStringLiteral("-1"), thousand},
-        {"quality with percent", good, QStringLiteral("50%"), thousand},
-        {"empty quality", good, QStringLiteral(""), thousand},
+        {"missing", pathOf(QStringLiteral("missing.jpg")), high, hundred},
+        {"zero bytes", writeFile(QStringLiteral("empty.jpg")), high, hundred},
+        {"not an image", writeFile(QStringLiteral("text.jpg"), "just some words\n"), high, hundred},
+        {"truncated", writeFile(QStringLiteral("truncated.jpg"), goodBytes.left(goodBytes.size() / 2)), high, hundred},
+        {"corrupt", writeFile(QStringLiteral("corrupt.jpg"), corrupt), high, hundred},
+        {"a folder", makeFolder(QStringLiteral("folder.jpg")), high, hundred},
+        {"a FIFO", fifo, high, hundred},
+        {"unknown quality word", good, QStringLiteral("max"), hundred},
+        {"quality above 100", good, QStringLiteral("101"), hundred},
+        {"negative quality", good, QStringLiteral("-1"), hundred},
+        {"quality with percent", good, QStringLiteral("50%"), hundred},
+        {"empty quality", good, QStringLiteral(""), hundred},
         {"size 0", good, high, QStringLiteral("0")},
         {"negative size", good, high, QStringLiteral("-5")},
         {"size above the JPEG limit", good, high, QStringLiteral("65536")},
         {"size with a unit", good, high, QStringLiteral("12px")},
+        {"a turned result too large to hold", turned, high, QStringLiteral("65535")},
     };
     const QString target = pathOf(QStringLiteral("target.jpg"));
     for (const Case& each : cases) {
