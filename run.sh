@@ -31,6 +31,8 @@ packages+=(libcurl4-openssl-dev libarchive-dev curl python3-pyftpdlib)
 # iproute2, with which the network tests lay out veth interfaces in a namespace of their own.
 packages+=(iproute2)
 
+# GIO, through which the library moves items to the Trash.
+packages+=(libglib2.0-dev)
 # libjpeg-turbo for the image tool's JPEG path; Qt's extra image plugins (WebP, TIFF) for the rest.
 packages+=(libjpeg62-turbo-dev qt6-image-formats-plugins)
 

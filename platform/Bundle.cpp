@@ -74,7 +74,7 @@ QString standInProgram(const QString& name)
     const QStringList folders = standInProgramFolders();
     for (const QString& folder : folders) {
         const QString candidate = joinPath(folder, name);
-        if (itemKind(candidate) == ItemKind::File && ::access(toNativePath(candidate).constData(), X_OK) == 0)
+        if (isExecutableFile(candidate))
             return candidate;
     }
     return joinPath(folders.last(), name);

@@ -2,6 +2,7 @@
 // Brenvo::brenvo_widgets) adds the alerts.
 #pragma once
 
+#include "tool/Tool+AppleScript.h"
 #include "tool/Tool+DateTime.h"
 #include "tool/Tool+Ftp.h"
 #include "tool/Tool+Image.h"
