@@ -28,8 +28,9 @@ packages+=(locales)
 # over FTP, and the FTP server its tests run.
 packages+=(libcurl4-openssl-dev libarchive-dev curl python3-pyftpdlib)
 
-# iproute2, with which the network tests lay out veth interfaces in a namespace of their own.
-packages+=(iproute2)
+# iproute2, with which the network tests lay out veth interfaces in a namespace of their own;
+# procps, whose ps the instance check reads (a minimal Debian has none).
+packages+=(iproute2 procps)
 
 # GIO, through which the library moves items to the Trash.
 packages+=(libglib2.0-dev)
