@@ -2,14 +2,16 @@
 #include "CommandLine.h"
 
 #include "HostFolders.h"
+#include "Recovery.h"
 #include "Transfer.h"
 
+#include "platform/FileSystem.h"
+#include "platform/Paths.h"
 #include "tool/Tool+Resource.h"
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QDir>
 
 #include <cstdio>
 
@@ -43,6 +45,9 @@ public:
         writeLines(outcome == Outcome::Success ? stdout : stderr, msg, msg2);
     }
 
+    // Standard error, so that what a script reads from standard output stays this run's own.
+    void inform(const QString& msg, const QString& msg2) override { writeLines(stderr, msg, msg2); }
+
     [[nodiscard]] bool failed() const { return failed_; }
 
 private:
@@ -54,6 +59,27 @@ int badUsage(const QString& problem, const QCommandLineParser& parser)
 {
     writeText(stderr, QStringLiteral("%1: %2\n%3").arg(QCoreApplication::applicationName(), problem, parser.helpText()));
     return kExitBadUsage;
+}
+
+// The arguments as the file system's bytes would name them (Paths.h): QCoreApplication::arguments()
+// would turn a byte that is not UTF-8 into U+FFFD, and so name another folder.
+QStringList argumentsAsPaths(int argc, char** argv)
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(platform::fromNativePath(QByteArray(argv[i])));
+    return arguments;
+}
+
+// A relative folder is taken from the current one, read as bytes for the same reason.
+std::optional<QString> absoluteFolder(const QString& folder)
+{
+    if (folder.startsWith(u'/'))
+        return folder;
+    const std::optional<QString> current = platform::currentFolder();
+    if (!current)
+        return std::nullopt;
+    return platform::joinPath(*current, folder);
 }
 
 }  // namespace
@@ -71,6 +97,7 @@ int commandLineMain(int argc, char** argv)
         "Mattes and a Presets folder. Without arguments the window opens.\n"
         "Exit status: 0 success, 1 a reported failure, 2 bad usage."));
     const QCommandLineOption helpOption = parser.addHelpOption();
+    // addHelpOption also offers --help-all, which adds Qt's own options to the text.
     const QCommandLineOption versionOption = parser.addVersionOption();
     const QCommandLineOption deleteFirstOption(
         QStringLiteral("delete-first"),
@@ -80,9 +107,9 @@ int commandLineMain(int argc, char** argv)
                                  QStringLiteral("export DEST, or import SRC"),
                                  QStringLiteral("export DEST | import SRC [--delete-first]"));
 
-    if (!parser.parse(QCoreApplication::arguments()))
+    if (!parser.parse(argumentsAsPaths(argc, argv)))
         return badUsage(parser.errorText(), parser);
-    if (parser.isSet(helpOption)) {
+    if (parser.isSet(helpOption) || parser.isSet(QStringLiteral("help-all"))) {
         writeText(stdout, parser.helpText());
         return kExitSuccess;
     }
@@ -110,13 +137,17 @@ int commandLineMain(int argc, char** argv)
         return kExitReportedFailure;
     }
 
-    // The steps need absolute paths; a relative folder is taken from the current one.
-    const QString folder = QDir::current().absoluteFilePath(operands.at(1));
     ConsoleConversation conversation(deleteFirst);
+    recoverInterruptedRuns(host, conversation);
+    const std::optional<QString> folder = absoluteFolder(operands.at(1));
+    if (!folder) {
+        writeLines(stderr, QStringLiteral("現在のフォルダがわかりません"), QStringLiteral("フォルダを絶対パスで指定してください"));
+        return kExitReportedFailure;
+    }
     if (command == QStringLiteral("export"))
-        exportInto(folder, host, conversation);
+        exportInto(*folder, host, conversation);
     else
-        importFrom(folder, host, conversation);
+        importFrom(*folder, host, conversation);
     return conversation.failed() ? kExitReportedFailure : kExitSuccess;
 }
 

@@ -34,6 +34,8 @@ const Told kCopyFailed{QStringLiteral("ファイルコピー失敗"), QString(),
 const Told kDeleteFailed{QStringLiteral("ファイル削除失敗"), QString(), true};
 const Told kCannotCreate{QStringLiteral("出力フォルダが作成できません"),
                          QStringLiteral("書き込み権限のあるフォルダを選択してください"), true};
+const Told kInsideHost{QStringLiteral("このフォルダは選択できません"),
+                       QStringLiteral("QuadraLoomのMattes・Presetsフォルダの中や、それらを含むフォルダは選択できません"), true};
 const Told kNothingToImport{QStringLiteral("インポートする情報が含まれていません"),
                             QStringLiteral("選択したフォルダ内に「Mattes」「Presets」のフォルダが含まれていません"), true};
 
@@ -175,8 +177,8 @@ std::vector<Scenario> makeScenarios()
                     .chosen = QStringLiteral("dest"),
                     .told = {kCopyFailed},
                     .verify = [](TransferTest& test) {
-                        // The export folder stays; the presets copy is not tried after the masks failed.
-                        EXPECT_EQ(snapshot(test.pathOf(QStringLiteral("dest"))), (Tree{{QStringLiteral("QLMaskPresetData/"), {}}}));
+                        // The failed export leaves nothing behind, not even its hidden partial folder.
+                        EXPECT_EQ(snapshot(test.pathOf(QStringLiteral("dest"))), Tree());
                     }});
 
     list.push_back({.name = "ExportWithShellCharactersEverywhere",
@@ -269,7 +271,9 @@ std::vector<Scenario> makeScenarios()
                     .told = {kNothingToImport},
                     .verify = expectHostUnchanged});
 
-    list.push_back({.name = "ImportDeletingFirstFromAnEmptyMattesLosesNothing",
+    // A folder with nothing visible in it imports as empty: an export of a home whose Presets is
+    // empty comes back in, and with delete-first the host folder ends with its hidden entries only.
+    list.push_back({.name = "ImportDeletingFirstFromAnEmptyMattes",
                     .action = Action::Import,
                     .arrange = [](TransferTest& test) {
                         test.lay(test.pathOf(QStringLiteral("backup")), {{QStringLiteral("Mattes/.only-hidden"), "h"},
@@ -278,10 +282,16 @@ std::vector<Scenario> makeScenarios()
                     .chosen = QStringLiteral("backup"),
                     .asksQuestion = true,
                     .deleteFirst = true,
-                    .told = {kCopyFailed},
-                    .verify = expectHostUnchanged});
+                    .told = {kImported},
+                    .verify = [](TransferTest& test) {
+                        EXPECT_EQ(snapshot(test.hostApp()), (Tree{{QStringLiteral("Mattes/"), {}},
+                                                                  {QStringLiteral("Mattes/.host-hidden"), "host hidden mask"},
+                                                                  {QStringLiteral("Presets/"), {}},
+                                                                  {QStringLiteral("Presets/.host-hidden"), "host hidden preset"},
+                                                                  {QStringLiteral("Presets/cool"), "cool preset"}}));
+                    }});
 
-    list.push_back({.name = "ImportDeletingFirstFromAnEmptyPresetsLosesNothing",
+    list.push_back({.name = "ImportDeletingFirstFromAnEmptyPresets",
                     .action = Action::Import,
                     .arrange = [](TransferTest& test) {
                         test.lay(test.pathOf(QStringLiteral("backup")), {{QStringLiteral("Mattes/fresh"), "fresh mask"},
@@ -291,11 +301,17 @@ std::vector<Scenario> makeScenarios()
                     .chosen = QStringLiteral("backup"),
                     .asksQuestion = true,
                     .deleteFirst = true,
-                    .told = {kCopyFailed},
-                    // The masks copy succeeded, and is undone with the rest.
-                    .verify = expectHostUnchanged});
+                    .told = {kImported},
+                    .verify = [](TransferTest& test) {
+                        EXPECT_EQ(snapshot(test.hostApp()), (Tree{{QStringLiteral("Mattes/"), {}},
+                                                                  {QStringLiteral("Mattes/.host-hidden"), "host hidden mask"},
+                                                                  {QStringLiteral("Mattes/fresh"), "fresh mask"},
+                                                                  {QStringLiteral("Mattes/m1"), "new mask"},
+                                                                  {QStringLiteral("Presets/"), {}},
+                                                                  {QStringLiteral("Presets/.host-hidden"), "host hidden preset"}}));
+                    }});
 
-    list.push_back({.name = "ImportKeepingFromAnEmptyPresetsKeepsTheMasks",
+    list.push_back({.name = "ImportKeepingFromAnEmptyPresets",
                     .action = Action::Import,
                     .arrange = [](TransferTest& test) {
                         test.lay(test.pathOf(QStringLiteral("backup")), {{QStringLiteral("Mattes/fresh"), "fresh mask"},
@@ -303,7 +319,7 @@ std::vector<Scenario> makeScenarios()
                     },
                     .chosen = QStringLiteral("backup"),
                     .asksQuestion = true,
-                    .told = {kCopyFailed},
+                    .told = {kImported},
                     .verify = [](TransferTest& test) {
                         Tree expected = test.hostBefore;
                         expected.insert(QStringLiteral("Mattes/fresh"), "fresh mask");
@@ -341,6 +357,60 @@ std::vector<Scenario> makeScenarios()
                     .deleteFirst = true,
                     .told = {kDeleteFailed, kImported},
                     .verify = [](TransferTest& test) { EXPECT_EQ(snapshot(test.hostApp()), hostAfterImportKeeping()); }});
+
+    // A link that an earlier import brought in is replaced by the new file, never written through:
+    // the file and the folder it leads to, outside the data folder, stay as they were.
+    list.push_back({.name = "ImportKeepingReplacesPlantedLinksInsteadOfWritingThroughThem",
+                    .action = Action::Import,
+                    .arrange = [](TransferTest& test) {
+                        test.writeFile(QStringLiteral("outside/precious"), "precious");
+                        test.writeFile(QStringLiteral("outside/folder/own"), "own");
+                        ASSERT_TRUE(QFile::link(test.pathOf(QStringLiteral("outside/precious")),
+                                                test.hostMattes() + QStringLiteral("/shared.q")));
+                        ASSERT_TRUE(QFile::link(test.pathOf(QStringLiteral("outside/folder")),
+                                                test.hostMattes() + QStringLiteral("/Linked")));
+                        Tree source = standardSourceTree();
+                        source.insert(QStringLiteral("Mattes/shared.q"), "new shared mask");
+                        source.insert(QStringLiteral("Mattes/Linked/new"), "new linked mask");
+                        test.lay(test.pathOf(QStringLiteral("backup")), source);
+                    },
+                    .chosen = QStringLiteral("backup"),
+                    .asksQuestion = true,
+                    .told = {kImported},
+                    .verify = [](TransferTest& test) {
+                        EXPECT_EQ(snapshot(test.pathOf(QStringLiteral("outside"))),
+                                  (Tree{{QStringLiteral("precious"), "precious"},
+                                        {QStringLiteral("folder/"), {}},
+                                        {QStringLiteral("folder/own"), "own"}}));
+                        Tree expected = hostAfterImportKeeping();
+                        expected.insert(QStringLiteral("Mattes/shared.q"), "new shared mask");
+                        expected.insert(QStringLiteral("Mattes/Linked/"), {});
+                        expected.insert(QStringLiteral("Mattes/Linked/new"), "new linked mask");
+                        EXPECT_EQ(snapshot(test.hostApp()), expected);
+                        EXPECT_FALSE(QFileInfo(test.hostMattes() + QStringLiteral("/shared.q")).isSymLink());
+                    }});
+
+    // The live data is never the place of an export or the source of an import.
+    list.push_back({.name = "ExportIntoAHostFolderIsRefused",
+                    .action = Action::Export,
+                    .arrange = [](TransferTest&) {},
+                    .chosen = QStringLiteral("home/") + kAppFolder + QStringLiteral("/Mattes/Portrait"),
+                    .told = {kInsideHost},
+                    .verify = expectHostUnchanged});
+
+    list.push_back({.name = "ImportFromInsideAHostFolderIsRefused",
+                    .action = Action::Import,
+                    .arrange = [](TransferTest& test) { test.lay(test.hostPresets() + QStringLiteral("/backup"), standardSourceTree()); },
+                    .chosen = QStringLiteral("home/") + kAppFolder + QStringLiteral("/Presets/backup"),
+                    .told = {kInsideHost},
+                    .verify = expectHostUnchanged});
+
+    list.push_back({.name = "ImportOfTheHostFoldersThemselvesIsRefused",
+                    .action = Action::Import,
+                    .arrange = [](TransferTest&) {},
+                    .chosen = QStringLiteral("home/") + kAppFolder,
+                    .told = {kInsideHost},
+                    .verify = expectHostUnchanged});
 
     list.push_back({.name = "ImportWithShellCharactersEverywhere",
                     .action = Action::Import,

@@ -1,0 +1,73 @@
+// The folder a caller is shown before each copy: the hidden one that the copy fills, where a
+// progress display can watch it grow, and which is gone once the transfer is done.
+#include "TransferScenarios.h"
+
+#include "HostFolders.h"
+#include "Transfer.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+namespace transfertest {
+namespace {
+
+class RecordingConversation final : public Transfer::Conversation {
+public:
+    bool ask(const QString&, const QString&, const QString&, const QString&) override { return true; }
+    void tell(Transfer::Outcome outcome, const QString& msg, const QString&) override
+    {
+        told.append(msg);
+        failed = failed || outcome == Transfer::Outcome::Failure;
+    }
+    void inform(const QString& msg, const QString&) override { told.append(msg); }
+    void copyStarting(const QString& folder) override
+    {
+        // The folder exists while its copy runs.
+        folders.append(folder);
+        existedWhenCopyStarted = existedWhenCopyStarted && QFileInfo(folder).isDir();
+    }
+
+    QStringList told;
+    QStringList folders;
+    bool failed = false;
+    bool existedWhenCopyStarted = true;
+};
+
+class CopyFolderTest : public TransferTest {};
+
+TEST_F(CopyFolderTest, ExportShowsItsHiddenPartialFolder)
+{
+    prepareHome(QStringLiteral("home"));
+    const QString dest = makeFolder(QStringLiteral("dest"));
+    RecordingConversation conversation;
+    Transfer::exportInto(dest, Transfer::hostFoldersOfCurrentUser(), conversation);
+    EXPECT_FALSE(conversation.failed);
+    ASSERT_EQ(conversation.folders.size(), 1);
+    EXPECT_TRUE(conversation.existedWhenCopyStarted);
+    EXPECT_EQ(QFileInfo(conversation.folders.first()).path(), dest);
+    EXPECT_TRUE(QFileInfo(conversation.folders.first()).fileName().startsWith(QStringLiteral(".QLMaskPresetData-partial-")));
+    EXPECT_FALSE(QFileInfo::exists(conversation.folders.first()));
+}
+
+TEST_F(CopyFolderTest, ImportShowsEachStagingFolderBesideItsHostFolder)
+{
+    prepareHome(QStringLiteral("home"));
+    lay(pathOf(QStringLiteral("backup")), standardSourceTree());
+    RecordingConversation conversation;
+    Transfer::importFrom(pathOf(QStringLiteral("backup")), Transfer::hostFoldersOfCurrentUser(), conversation);
+    EXPECT_EQ(conversation.told, QStringList{QStringLiteral("取り込みに成功しました")});
+    ASSERT_EQ(conversation.folders.size(), 2);
+    EXPECT_TRUE(conversation.existedWhenCopyStarted);
+    for (const auto& [folder, prefix] : {std::pair{conversation.folders[0], QStringLiteral(".Mattes-import-")},
+                                         std::pair{conversation.folders[1], QStringLiteral(".Presets-import-")}}) {
+        EXPECT_EQ(QFileInfo(folder).path(), hostApp());
+        EXPECT_TRUE(QFileInfo(folder).fileName().startsWith(prefix)) << folder.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(folder));
+    }
+    EXPECT_EQ(snapshot(hostApp()), hostAfterImportDeleting());
+}
+
+}  // namespace
+}  // namespace transfertest
