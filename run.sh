@@ -24,6 +24,8 @@ packages=(
 packages+=(e2fsprogs python3)
 # locales, from whose sources the number tests build a locale that writes a decimal comma.
 packages+=(locales)
+# XXH3 for the verification of copies.
+packages+=(libxxhash-dev)
 
 usage() {
   sed -n '2,9p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'

@@ -1,10 +1,16 @@
 // The command-line front end: argument parsing and a conversation over standard output and error.
 #include "CommandLine.h"
 
+#include "ConsoleOutput.h"
 #include "HostFolders.h"
+#include "ImportPreview.h"
 #include "Transfer.h"
+#include "Verify.h"
 
+#include "text/BrenvoPath.h"
 #include "tool/Tool+Resource.h"
+
+#include "platform/Paths.h"
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
@@ -15,19 +21,6 @@
 
 namespace Transfer {
 namespace {
-
-void writeText(std::FILE* stream, const QString& text)
-{
-    const QByteArray bytes = text.toUtf8();
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
-    std::fflush(stream);
-}
-
-// The message on one line and, when there is one, the informative text on the next.
-void writeLines(std::FILE* stream, const QString& msg, const QString& msg2)
-{
-    writeText(stream, msg2.isEmpty() ? msg + u'\n' : msg + u'\n' + msg2 + u'\n');
-}
 
 // Answers the question from --delete-first and prints what the window would show.
 class ConsoleConversation final : public Conversation {
@@ -56,6 +49,24 @@ int badUsage(const QString& problem, const QCommandLineParser& parser)
     return kExitBadUsage;
 }
 
+// "import SRC --dry-run": the same check of the source as the import, then the preview.
+int previewImportFrom(const QString& source, const HostFolders& host, DeleteStep deleteStep, NameListing listing)
+{
+    if (!BrenvoPath::isFolderPath(platform::joinPath(source, kMattesFolderName)) ||
+        !BrenvoPath::isFolderPath(platform::joinPath(source, kPresetsFolderName))) {
+        writeLines(stderr, QStringLiteral("インポートする情報が含まれていません"),
+                   QStringLiteral("選択したフォルダ内に「Mattes」「Presets」のフォルダが含まれていません"));
+        return kExitReportedFailure;
+    }
+    ImportPreview preview;
+    if (const platform::Status status = previewImport(source, host, deleteStep, preview); !status) {
+        writeLines(stderr, QStringLiteral("取り込みの予定が作れません"), status.message);
+        return kExitReportedFailure;
+    }
+    writeBytes(stdout, previewText(preview, deleteStep, listing));
+    return kExitSuccess;
+}
+
 }  // namespace
 
 int commandLineMain(int argc, char** argv)
@@ -68,7 +79,8 @@ int commandLineMain(int argc, char** argv)
     parser.setApplicationDescription(QStringLiteral(
         "Exports the host application's Mattes and Presets folders into a new folder QLMaskPresetData\n"
         "(or QLMaskPresetData-2, -3, ...) inside DEST, or imports them from SRC, which must hold a\n"
-        "Mattes and a Presets folder. Without arguments the window opens.\n"
+        "Mattes and a Presets folder; or compares an export folder with the host data (verify FOLDER).\n"
+        "Without arguments the window opens.\n"
         "Exit status: 0 success, 1 a reported failure, 2 bad usage."));
     const QCommandLineOption helpOption = parser.addHelpOption();
     const QCommandLineOption versionOption = parser.addVersionOption();
@@ -76,9 +88,16 @@ int commandLineMain(int argc, char** argv)
         QStringLiteral("delete-first"),
         QStringLiteral("With import: delete the entries of the host folders first (put back if the copy fails)."));
     parser.addOption(deleteFirstOption);
+    const QCommandLineOption dryRunOption(
+        QStringLiteral("dry-run"),
+        QStringLiteral("With import: list what would be added, replaced and (with --delete-first) removed, and change nothing."));
+    parser.addOption(dryRunOption);
+    const QCommandLineOption listOption(QStringLiteral("list"),
+                                        QStringLiteral("With --dry-run: list every name, not only the first ones."));
+    parser.addOption(listOption);
     parser.addPositionalArgument(QStringLiteral("command"),
-                                 QStringLiteral("export DEST, or import SRC"),
-                                 QStringLiteral("export DEST | import SRC [--delete-first]"));
+                                 QStringLiteral("export DEST, import SRC, or verify FOLDER"),
+                                 QStringLiteral("export DEST | import SRC [--delete-first] [--dry-run [--list]] | verify FOLDER"));
 
     if (!parser.parse(QCoreApplication::arguments()))
         return badUsage(parser.errorText(), parser);
@@ -95,14 +114,24 @@ int commandLineMain(int argc, char** argv)
     const QStringList operands = parser.positionalArguments();
     const QString command = operands.value(0);
     const bool deleteFirst = parser.isSet(deleteFirstOption);
-    if (command != QStringLiteral("export") && command != QStringLiteral("import"))
+    const bool dryRun = parser.isSet(dryRunOption);
+    if (command != QStringLiteral("export") && command != QStringLiteral("import") && command != QStringLiteral("verify"))
         return badUsage(command.isEmpty() ? QStringLiteral("no command given")
                                           : QStringLiteral("unknown command \"%1\"").arg(command),
                         parser);
     if (operands.size() != 2 || operands.at(1).isEmpty())
         return badUsage(QStringLiteral("%1 takes exactly one folder").arg(command), parser);
-    if (deleteFirst && command == QStringLiteral("export"))
+    if (deleteFirst && command != QStringLiteral("import"))
         return badUsage(QStringLiteral("--delete-first belongs to import"), parser);
+    if (dryRun && command != QStringLiteral("import"))
+        return badUsage(QStringLiteral("--dry-run belongs to import"), parser);
+    if (parser.isSet(listOption) && !dryRun)
+        return badUsage(QStringLiteral("--list belongs to --dry-run"), parser);
+
+    // The steps need absolute paths; a relative folder is taken from the current one.
+    const QString folder = QDir::current().absoluteFilePath(operands.at(1));
+    if (command == QStringLiteral("verify"))
+        return verifyExportFolder(folder, hostFoldersOfCurrentUser());
 
     const HostFolders host = hostFoldersOfCurrentUser();
     if (!hostFoldersPresent(host)) {
@@ -110,8 +139,10 @@ int commandLineMain(int argc, char** argv)
         return kExitReportedFailure;
     }
 
-    // The steps need absolute paths; a relative folder is taken from the current one.
-    const QString folder = QDir::current().absoluteFilePath(operands.at(1));
+    if (dryRun)
+        return previewImportFrom(folder, host, deleteFirst ? DeleteStep::Taken : DeleteStep::Skipped,
+                                 parser.isSet(listOption) ? NameListing::All : NameListing::First);
+
     ConsoleConversation conversation(deleteFirst);
     if (command == QStringLiteral("export"))
         exportInto(folder, host, conversation);
