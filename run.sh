@@ -26,6 +26,9 @@ packages+=(e2fsprogs python3)
 packages+=(locales)
 # XXH3 for the verification of copies.
 packages+=(libxxhash-dev)
+# The Debian package: dpkg-shlibdeps (dpkg-dev) and file for cpack, appstream to validate the
+# metainfo file.
+packages+=(dpkg-dev file appstream)
 
 usage() {
   sed -n '2,9p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'
