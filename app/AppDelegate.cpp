@@ -5,6 +5,7 @@
 
 #include <functional>
 
+#include "Recovery.h"
 #include "Transfer.h"
 
 #include "platform/Bundle.h"
@@ -23,6 +24,8 @@ public:
     }
 
     void tell(Transfer::Outcome, const QString& msg, const QString& msg2) override { Tool::alertWithMsg(msg, msg2); }
+
+    void inform(const QString& msg, const QString& msg2) override { Tool::alertWithMsg(msg, msg2); }
 };
 
 // The host paths are fixed for the run, so the handler takes copies of them rather than holding
@@ -46,8 +49,11 @@ void AppDelegate::awakeFromNib()
 
     platform::setWindowTitle(window, QStringLiteral("%1 v%2").arg(platform::windowTitle(window), Tool::applicationVersion()));
 
-    if (Transfer::hostFoldersPresent(host))
+    if (Transfer::hostFoldersPresent(host)) {
+        AlertConversation conversation;
+        Transfer::recoverInterruptedRuns(host, conversation);
         return;
+    }
 
     platform::setButtonEnabled(inportButton, false);
     platform::setButtonEnabled(exportButton, false);

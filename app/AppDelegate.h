@@ -23,7 +23,8 @@ public:
     QString qlPathPresets;
 
     // Runs once after loading: fixes the host paths, adds the version to the window title and,
-    // when either host folder is missing, disables both buttons, beeps and tells the user.
+    // when either host folder is missing, disables both buttons, beeps and tells the user; when
+    // both are there, finishes or undoes an interrupted import first and tells what it did.
     void awakeFromNib();
 
     // Accepted and ignored.

@@ -4,18 +4,19 @@
 #include "ConsoleOutput.h"
 #include "HostFolders.h"
 #include "ImportPreview.h"
+#include "Recovery.h"
+#include "RunGuard.h"
 #include "Transfer.h"
 #include "Verify.h"
 
+#include "platform/FileSystem.h"
+#include "platform/Paths.h"
 #include "text/BrenvoPath.h"
 #include "tool/Tool+Resource.h"
-
-#include "platform/Paths.h"
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QDir>
 
 #include <cstdio>
 
@@ -36,6 +37,9 @@ public:
         writeLines(outcome == Outcome::Success ? stdout : stderr, msg, msg2);
     }
 
+    // Standard error, so that what a script reads from standard output stays this run's own.
+    void inform(const QString& msg, const QString& msg2) override { writeLines(stderr, msg, msg2); }
+
     [[nodiscard]] bool failed() const { return failed_; }
 
 private:
@@ -47,6 +51,27 @@ int badUsage(const QString& problem, const QCommandLineParser& parser)
 {
     writeText(stderr, QStringLiteral("%1: %2\n%3").arg(QCoreApplication::applicationName(), problem, parser.helpText()));
     return kExitBadUsage;
+}
+
+// The arguments as the file system's bytes would name them (Paths.h): QCoreApplication::arguments()
+// would turn a byte that is not UTF-8 into U+FFFD, and so name another folder.
+QStringList argumentsAsPaths(int argc, char** argv)
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(platform::fromNativePath(QByteArray(argv[i])));
+    return arguments;
+}
+
+// A relative folder is taken from the current one, read as bytes for the same reason.
+std::optional<QString> absoluteFolder(const QString& folder)
+{
+    if (folder.startsWith(u'/'))
+        return folder;
+    const std::optional<QString> current = platform::currentFolder();
+    if (!current)
+        return std::nullopt;
+    return platform::joinPath(*current, folder);
 }
 
 // "import SRC --dry-run": the same check of the source as the import, then the preview.
@@ -83,6 +108,7 @@ int commandLineMain(int argc, char** argv)
         "Without arguments the window opens.\n"
         "Exit status: 0 success, 1 a reported failure, 2 bad usage."));
     const QCommandLineOption helpOption = parser.addHelpOption();
+    // addHelpOption also offers --help-all, which adds Qt's own options to the text.
     const QCommandLineOption versionOption = parser.addVersionOption();
     const QCommandLineOption deleteFirstOption(
         QStringLiteral("delete-first"),
@@ -99,9 +125,9 @@ int commandLineMain(int argc, char** argv)
                                  QStringLiteral("export DEST, import SRC, or verify FOLDER"),
                                  QStringLiteral("export DEST | import SRC [--delete-first] [--dry-run [--list]] | verify FOLDER"));
 
-    if (!parser.parse(QCoreApplication::arguments()))
+    if (!parser.parse(argumentsAsPaths(argc, argv)))
         return badUsage(parser.errorText(), parser);
-    if (parser.isSet(helpOption)) {
+    if (parser.isSet(helpOption) || parser.isSet(QStringLiteral("help-all"))) {
         writeText(stdout, parser.helpText());
         return kExitSuccess;
     }
@@ -128,26 +154,37 @@ int commandLineMain(int argc, char** argv)
     if (parser.isSet(listOption) && !dryRun)
         return badUsage(QStringLiteral("--list belongs to --dry-run"), parser);
 
-    // The steps need absolute paths; a relative folder is taken from the current one.
-    const QString folder = QDir::current().absoluteFilePath(operands.at(1));
-    if (command == QStringLiteral("verify"))
-        return verifyExportFolder(folder, hostFoldersOfCurrentUser());
-
     const HostFolders host = hostFoldersOfCurrentUser();
+    ConsoleConversation conversation(deleteFirst);
+    const std::optional<QString> folder = absoluteFolder(operands.at(1));
+    if (!folder) {
+        writeLines(stderr, QStringLiteral("現在のフォルダがわかりません"), QStringLiteral("フォルダを絶対パスで指定してください"));
+        return kExitReportedFailure;
+    }
+    if (command == QStringLiteral("verify")) {
+        // Only reads; a folder that is no export is bad usage even when the host folders are missing.
+        if (hostFoldersPresent(host))
+            recoverInterruptedRuns(host, conversation);
+        return verifyExportFolder(*folder, host);
+    }
+
     if (!hostFoldersPresent(host)) {
         writeLines(stderr, kHostFoldersMissingMsg, kHostFoldersMissingMsg2);
         return kExitReportedFailure;
     }
-
-    if (dryRun)
-        return previewImportFrom(folder, host, deleteFirst ? DeleteStep::Taken : DeleteStep::Skipped,
+    recoverInterruptedRuns(host, conversation);
+    if (dryRun) {
+        // The lock for the reading only, so that no run switches the host folders meanwhile.
+        const RunGuard guard(host, conversation);
+        if (!guard.held())
+            return kExitReportedFailure;
+        return previewImportFrom(*folder, host, deleteFirst ? DeleteStep::Taken : DeleteStep::Skipped,
                                  parser.isSet(listOption) ? NameListing::All : NameListing::First);
-
-    ConsoleConversation conversation(deleteFirst);
+    }
     if (command == QStringLiteral("export"))
-        exportInto(folder, host, conversation);
+        exportInto(*folder, host, conversation);
     else
-        importFrom(folder, host, conversation);
+        importFrom(*folder, host, conversation);
     return conversation.failed() ? kExitReportedFailure : kExitSuccess;
 }
 

@@ -19,6 +19,12 @@ HostFolders hostFoldersOfCurrentUser()
     return {platform::expandTilde(kMattesPathTemplate), platform::expandTilde(kPresetsPathTemplate)};
 }
 
+QString folderHoldingHostFolders(const HostFolders& host)
+{
+    const qsizetype slash = host.mattes.lastIndexOf(u'/');
+    return slash <= 0 ? QStringLiteral("/") : host.mattes.left(slash);
+}
+
 bool hostFoldersPresent(const HostFolders& host)
 {
     return BrenvoPath::isFolderPath(host.mattes) && BrenvoPath::isFolderPath(host.presets);

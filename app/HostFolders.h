@@ -22,6 +22,10 @@ struct HostFolders {
 // The two templates with "~" expanded to the home folder of the user who runs the program.
 [[nodiscard]] HostFolders hostFoldersOfCurrentUser();
 
+// The folder that holds the host folders as their paths name it: the one an export or import
+// locks, and where the import's journal lives.
+[[nodiscard]] QString folderHoldingHostFolders(const HostFolders& host);
+
 // True when both paths name folders (a link to a folder counts). The presets folder is looked at
 // only when the masks folder is there.
 [[nodiscard]] bool hostFoldersPresent(const HostFolders& host);

@@ -1,13 +1,24 @@
 // The export and import steps, with their command lines and texts.
 #include "Transfer.h"
 
-#include "KeptEntries.h"
+#include "ImportStaging.h"
+#include "Journal.h"
+#include "RunGuard.h"
+#include "TestHook.h"
 
+#include "platform/DirectoryWalk.h"
 #include "platform/FileSystem.h"
+#include "platform/Log.h"
+#include "platform/MoveItem.h"
 #include "platform/Paths.h"
+#include "platform/Process.h"
 #include "platform/ShellQuoting.h"
+#include "platform/TextDecoding.h"
+#include "platform/UniqueFolder.h"
 #include "text/BrenvoPath.h"
-#include "tool/Tool+Shell.h"
+
+#include <cerrno>
+#include <optional>
 
 namespace Transfer {
 
@@ -18,12 +29,95 @@ const QString kPresetsFolderName = QStringLiteral("Presets");
 namespace {
 
 const QString kCopyFailedMsg = QStringLiteral("ファイルコピー失敗");
+const QString kCannotCreateMsg = QStringLiteral("出力フォルダが作成できません");
+const QString kCannotCreateMsg2 = QStringLiteral("書き込み権限のあるフォルダを選択してください");
+const QString kInsideHostMsg = QStringLiteral("このフォルダは選択できません");
+const QString kInsideHostMsg2 =
+    QStringLiteral("QuadraLoomのMattes・Presetsフォルダの中や、それらを含むフォルダは選択できません");
 const QString kNoMsg2 = QStringLiteral("");
 
-// A shell result counts as success when it is not null; the exit status is never read.
-bool ranCleanly(const QString& commandLine)
+// How far an export goes on trying the next free name when another export takes each one first.
+constexpr int kNameAttempts = 1000;
+
+// The path with every link resolved, also when its last components do not exist yet (a
+// destination that the export will create): the deepest existing folder is resolved and the rest
+// appended as it stands.
+std::optional<QString> resolvedAsFarAsItExists(const QString& path)
 {
-    return !Tool::simpleShell(commandLine).isNull();
+    QString existing = path;
+    QString rest;
+    while (true) {
+        if (const std::optional<QString> resolved = platform::resolvedPath(existing))
+            return rest.isEmpty() ? *resolved : platform::joinPath(*resolved, rest);
+        const qsizetype slash = existing.lastIndexOf(u'/');
+        if (slash <= 0)
+            return std::nullopt;
+        const QString last = existing.mid(slash + 1);
+        rest = rest.isEmpty() ? last : platform::joinPath(last, rest);
+        existing = existing.left(slash);
+    }
+}
+
+bool isSameOrInside(const QString& path, const QString& folder)
+{
+    return path == folder || path.startsWith(folder == QStringLiteral("/") ? folder : folder + u'/');
+}
+
+// True when path is a host folder or lies inside one, or, with ancestorsToo, holds one.
+bool touchesHostFolder(const QString& path, const HostFolders& host, bool ancestorsToo)
+{
+    const std::optional<QString> resolved = resolvedAsFarAsItExists(path);
+    if (!resolved)
+        return false;
+    for (const QString& hostFolder : {host.mattes, host.presets}) {
+        const std::optional<QString> real = platform::resolvedPath(hostFolder);
+        if (!real)
+            continue;
+        if (isSameOrInside(*resolved, *real) || (ancestorsToo && isSameOrInside(*real, *resolved)))
+            return true;
+    }
+    return false;
+}
+
+void removePartialExports(const QString& destination)
+{
+    const QString prefix = platform::lastPathComponent(partialExportPrefix(destination));
+    const std::optional<QStringList> names = platform::folderEntryNames(destination);
+    if (!names)
+        return;
+    for (const QString& name : *names) {
+        const QString path = platform::joinPath(destination, name);
+        if (name.size() != prefix.size() + 6 || !name.startsWith(prefix) ||
+            platform::itemKindNoFollow(path) != platform::ItemKind::Folder)
+            continue;
+        if (const platform::Status removed = platform::removeTree(path); !removed)
+            platform::log(QStringLiteral("export: could not remove the partial export %1: %2").arg(path, removed.message));
+    }
+}
+
+// Gives the partial folder the first free export folder name; another export may take a name
+// between the look and the rename, so a taken name means trying the next one.
+std::optional<QString> publishExport(const QString& partial, const QString& destination)
+{
+    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+        const QString candidate = firstFreeExportFolder(destination);
+        const platform::Status moved = platform::moveItem(partial, candidate);
+        if (moved)
+            return candidate;
+        if (moved.error != EEXIST && moved.error != ENOTEMPTY) {
+            platform::log(QStringLiteral("export: could not name the export folder: %1").arg(moved.message));
+            return std::nullopt;
+        }
+    }
+    return std::nullopt;
+}
+
+void removeStaging(std::optional<ImportStaging>& staging)
+{
+    if (!staging)
+        return;
+    if (const platform::Status removed = staging->remove(); !removed)
+        platform::log(QStringLiteral("import: could not remove %1: %2").arg(staging->workFolder(), removed.message));
 }
 
 }  // namespace
@@ -41,34 +135,71 @@ QString firstFreeExportFolder(const QString& destination)
     return candidate;
 }
 
+QString partialExportPrefix(const QString& destination)
+{
+    return platform::joinPath(destination, u'.' + kExportFolderName + QStringLiteral("-partial-"));
+}
+
 QString exportCopyCommandLine(const QString& hostFolder, const QString& exportFolder)
 {
     return QStringLiteral("cp -r -f -H %1 %2")
         .arg(platform::quoteForShell(hostFolder), platform::quoteForShell(exportFolder + u'/'));
 }
 
-QString importCopyCommandLine(const QString& sourceFolder, const QString& hostFolder)
+QString importCopyCommandLine(const QString& sourceFolder, const QString& stagingFolder)
 {
-    return QStringLiteral("cp -r -f -t %1 %2*")
-        .arg(platform::quoteForShell(hostFolder + u'/'), platform::quoteForShell(sourceFolder + u'/'));
+    return QStringLiteral("cp -r -f -H %1 %2")
+        .arg(platform::quoteForShell(sourceFolder), platform::quoteForShell(stagingFolder + u'/'));
+}
+
+bool copiedCleanly(const QString& commandLine)
+{
+    platform::ProcessRequest request;
+    request.program = QStringLiteral("/bin/sh");
+    request.arguments = QStringList{QStringLiteral("-c"), commandLine};
+    const platform::ProcessRun run = platform::runProcess(request);
+    if (!run.status) {
+        platform::log(QStringLiteral("copy: could not run the shell: %1").arg(run.status.message));
+        return false;
+    }
+    return !platform::decodeUtf8(run.output.standardOutput).isNull() &&
+           platform::decodeUtf8(run.output.standardError).isEmpty() && run.output.exitCode == 0;
 }
 
 void exportInto(const QString& destination, const HostFolders& host, Conversation& conversation)
 {
-    const QString exportFolder = firstFreeExportFolder(destination);
-    if (!BrenvoPath::createFolder(exportFolder)) {
-        conversation.tell(Outcome::Failure, QStringLiteral("出力フォルダが作成できません"),
-                          QStringLiteral("書き込み権限のあるフォルダを選択してください"));
+    if (touchesHostFolder(destination, host, false)) {
+        conversation.tell(Outcome::Failure, kInsideHostMsg, kInsideHostMsg2);
+        return;
+    }
+    const RunGuard guard(host, conversation);
+    if (!guard.held())
+        return;
+    std::optional<QString> partial;
+    if (platform::createFolderWithParents(destination)) {
+        removePartialExports(destination);
+        partial = platform::createUniqueUsualFolder(partialExportPrefix(destination));
+    }
+    if (!partial) {
+        conversation.tell(Outcome::Failure, kCannotCreateMsg, kCannotCreateMsg2);
         return;
     }
     // The presets are copied only when the masks were.
-    const bool copied = ranCleanly(exportCopyCommandLine(host.mattes, exportFolder)) &&
-                        ranCleanly(exportCopyCommandLine(host.presets, exportFolder));
-    if (copied)
-        conversation.tell(Outcome::Success, QStringLiteral("書き出しに成功しました"),
-                          QStringLiteral("「%1」のフォルダ名で書き出しました").arg(platform::lastPathComponent(exportFolder)));
-    else
+    const bool copied = copiedCleanly(exportCopyCommandLine(host.mattes, *partial)) &&
+                        copiedCleanly(exportCopyCommandLine(host.presets, *partial));
+    std::optional<QString> exportFolder;
+    if (copied) {
+        stopForTestsAt("export-copied");
+        exportFolder = publishExport(*partial, destination);
+    }
+    if (!exportFolder) {
+        if (const platform::Status removed = platform::removeTree(*partial); !removed)
+            platform::log(QStringLiteral("export: could not remove %1: %2").arg(*partial, removed.message));
         conversation.tell(Outcome::Failure, kCopyFailedMsg, kNoMsg2);
+        return;
+    }
+    conversation.tell(Outcome::Success, QStringLiteral("書き出しに成功しました"),
+                      QStringLiteral("「%1」のフォルダ名で書き出しました").arg(platform::lastPathComponent(*exportFolder)));
 }
 
 void importFrom(const QString& source, const HostFolders& host, Conversation& conversation)
@@ -80,38 +211,77 @@ void importFrom(const QString& source, const HostFolders& host, Conversation& co
                           QStringLiteral("選択したフォルダ内に「Mattes」「Presets」のフォルダが含まれていません"));
         return;
     }
+    if (touchesHostFolder(source, host, false) || touchesHostFolder(sourceMattes, host, true) ||
+        touchesHostFolder(sourcePresets, host, true)) {
+        conversation.tell(Outcome::Failure, kInsideHostMsg, kInsideHostMsg2);
+        return;
+    }
 
     const bool deleteFirst = conversation.ask(QStringLiteral("すでに入っているマスク・プリセットファイルを削除して取り込みみますか？"),
                                               kNoMsg2, QStringLiteral("削除して取込み"),
                                               QStringLiteral("そのまま取り込み"));
-    KeptEntries keptMattes(host.mattes);
-    KeptEntries keptPresets(host.presets);
-    bool deleted = false;
-    if (deleteFirst) {
-        deleted = keptMattes.keepAside() && keptPresets.keepAside();
-        if (!deleted) {
-            // All or nothing: a delete that did not finish is undone before the copy runs.
-            [[maybe_unused]] const bool presetsBack = keptPresets.putBack();
-            [[maybe_unused]] const bool mattesBack = keptMattes.putBack();
-            conversation.tell(Outcome::Failure, QStringLiteral("ファイル削除失敗"), kNoMsg2);
-        }
+    const RunGuard guard(host, conversation);
+    if (!guard.held())
+        return;
+
+    std::optional<ImportStaging> mattes = ImportStaging::create(host.mattes);
+    std::optional<ImportStaging> presets = mattes ? ImportStaging::create(host.presets) : std::nullopt;
+    // The presets are copied only when the masks were.
+    const bool copied = presets && copiedCleanly(importCopyCommandLine(sourceMattes, mattes->workFolder())) &&
+                        copiedCleanly(importCopyCommandLine(sourcePresets, presets->workFolder()));
+    if (!copied) {
+        removeStaging(mattes);
+        removeStaging(presets);
+        conversation.tell(Outcome::Failure, kCopyFailedMsg, kNoMsg2);
+        return;
+    }
+    stopForTestsAt("import-copied");
+
+    if (deleteFirst && !(mattes->keepAside() && presets->keepAside())) {
+        // All or nothing: a delete that did not finish is undone, and the import goes on without it.
+        [[maybe_unused]] const bool presetsBack = presets->putBack();
+        [[maybe_unused]] const bool mattesBack = mattes->putBack();
+        conversation.tell(Outcome::Failure, QStringLiteral("ファイル削除失敗"), kNoMsg2);
     }
 
-    const bool copied = ranCleanly(importCopyCommandLine(sourceMattes, host.mattes)) &&
-                        ranCleanly(importCopyCommandLine(sourcePresets, host.presets));
-    if (deleted) {
-        if (copied) {
-            [[maybe_unused]] const bool mattesGone = keptMattes.discard();
-            [[maybe_unused]] const bool presetsGone = keptPresets.discard();
-        } else {
-            [[maybe_unused]] const bool mattesBack = keptMattes.putBack();
-            [[maybe_unused]] const bool presetsBack = keptPresets.putBack();
-        }
-    }
-    if (copied)
-        conversation.tell(Outcome::Success, QStringLiteral("取り込みに成功しました"), kNoMsg2);
-    else
+    const QString journal = journalPath(host);
+    if (const platform::Status written = writeJournal(journal, {{mattes->hostFolder(), mattes->workFolder()},
+                                                                {presets->hostFolder(), presets->workFolder()}});
+        !written) {
+        platform::log(QStringLiteral("import: could not write the journal: %1").arg(written.message));
+        [[maybe_unused]] const bool presetsBack = presets->putBack();
+        [[maybe_unused]] const bool mattesBack = mattes->putBack();
+        removeStaging(mattes);
+        removeStaging(presets);
         conversation.tell(Outcome::Failure, kCopyFailedMsg, kNoMsg2);
+        return;
+    }
+    stopForTestsAt("import-committed");
+
+    // From here on the import is finished, now or at the next start, never undone.
+    const platform::Status mattesIn = mattes->switchIn();
+    const platform::Status presetsIn = presets->switchIn();
+    if (!mattesIn || !presetsIn) {
+        conversation.tell(Outcome::Failure, kCopyFailedMsg,
+                          QStringLiteral("取り込めなかったファイルが「%1」「%2」に残っています。次回の起動時にもう一度取り込みます")
+                              .arg(mattes->workFolder(), presets->workFolder()));
+        return;
+    }
+    stopForTestsAt("import-switched");
+
+    const platform::Status mattesGone = mattes->remove();
+    const platform::Status presetsGone = presets->remove();
+    if (!mattesGone || !presetsGone) {
+        platform::log(QStringLiteral("import: could not remove the work folders: %1")
+                          .arg((mattesGone ? presetsGone : mattesGone).message));
+        conversation.tell(Outcome::Success, QStringLiteral("取り込みに成功しました"),
+                          QStringLiteral("作業用フォルダ「%1」「%2」が削除できませんでした。次回の起動時に削除します")
+                              .arg(mattes->workFolder(), presets->workFolder()));
+        return;
+    }
+    if (const platform::Status removed = removeJournal(journal); !removed)
+        platform::log(QStringLiteral("import: could not remove the journal: %1").arg(removed.message));
+    conversation.tell(Outcome::Success, QStringLiteral("取り込みに成功しました"), kNoMsg2);
 }
 
 }  // namespace Transfer

@@ -20,6 +20,9 @@ public:
 
     // Tells an outcome: msg, with msg2 below it (empty for none).
     virtual void tell(Outcome outcome, const QString& msg, const QString& msg2) = 0;
+
+    // Tells what the start-up did about an interrupted run; not an outcome of this run.
+    virtual void inform(const QString& msg, const QString& msg2) = 0;
 };
 
 // The export folder's name, and the sub-folders an import needs.
@@ -38,22 +41,36 @@ extern const QString kPresetsFolderName;
 // rather than a link back into the bottle; links inside the folder are copied as links.
 [[nodiscard]] QString exportCopyCommandLine(const QString& hostFolder, const QString& exportFolder);
 
-// cp -r -f of every entry of the source folder that the shell's "*" matches (names that do not
-// begin with ".") into the host folder. Only the "*" stays outside the quoting. The host folder
-// is given as -t so that cp fails when it is gone: with a plain destination operand cp would
-// create it from a single source folder instead.
-[[nodiscard]] QString importCopyCommandLine(const QString& sourceFolder, const QString& hostFolder);
+// cp -r -f of the source folder as a whole into the staging folder, where it arrives under its
+// own name; -H follows a source folder that is a link. No "*": nothing to expand when the folder
+// is empty, and no limit on how many entries it holds.
+[[nodiscard]] QString importCopyCommandLine(const QString& sourceFolder, const QString& stagingFolder);
 
-// Exports the host folders into the first free export folder in destination (an absolute path),
-// creating it and any missing parents, and tells the outcome. What was created stays when a copy
-// fails.
+// A copy succeeded when its command line wrote nothing to standard error (the shell runner's
+// rule), printed only UTF-8, exited with status 0 and was not ended by a signal: a cp stopped by
+// SIGINT writes nothing to standard error.
+[[nodiscard]] bool copiedCleanly(const QString& commandLine);
+
+// The hidden folder an export copies into before it takes its name, "." + the export folder's
+// name + "-partial-" + six random characters.
+[[nodiscard]] QString partialExportPrefix(const QString& destination);
+
+// Exports the host folders into destination (an absolute path, created with its parents when
+// missing). Both copies land in a hidden partial folder there, which takes the first free export
+// folder name only once both succeeded (renamed without replacing, so two exports into one folder
+// never share one); the success names the folder really made. A failed export removes its partial
+// folder, and partial folders left by killed exports are removed first. Refused, with nothing
+// written, when destination is or lies inside a host folder, or while another run holds the lock.
 void exportInto(const QString& destination, const HostFolders& host, Conversation& conversation);
 
 // Imports the entries of source's Mattes and Presets folders into the host folders, after asking
-// whether to delete the host folders' entries first, and tells the outcome. The entries a delete
-// takes are kept aside until both copies have succeeded; when a copy fails, what it brought in is
-// removed and they go back, so the host folders end as they began. When the delete itself fails,
-// it is undone, told, and the copy runs without it.
+// whether to delete the host folders' entries first, and tells the outcome. Both copies land in
+// staging folders beside the host folders (ImportStaging) and the host folders change only once
+// both succeeded: with delete-first the visible host entries are moved aside (when that fails it
+// is undone and told, and the import goes on without it), then the journal is written and the
+// staged entries move in, and at last what was aside is deleted. A failed copy leaves the host
+// folders as they were. Refused, with nothing written, when source is or lies inside a host
+// folder, or holds one, or while another run holds the lock.
 void importFrom(const QString& source, const HostFolders& host, Conversation& conversation);
 
 }  // namespace Transfer

@@ -2,9 +2,31 @@
 #include "CommandLine.h"
 #include "Launch.h"
 
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+bool isSet(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0';
+}
+
+}  // namespace
+
 int main(int argc, char** argv)
 {
     if (argc > 1)
         return Transfer::commandLineMain(argc, argv);
+    // Without any display Qt would abort with its own message; a chosen platform (offscreen, say)
+    // is left to Qt.
+    if (!isSet("DISPLAY") && !isSet("WAYLAND_DISPLAY") && !isSet("QT_QPA_PLATFORM")) {
+        std::fputs("ql-mask-preset: ディスプレイがないため、ウィンドウを開けません\n"
+                   "デスクトップのセッションから起動するか、コマンドを指定してください"
+                   "（ql-mask-preset --help）\n",
+                   stderr);
+        return Transfer::kExitBadUsage;
+    }
     return applicationMain(argc, argv);
 }

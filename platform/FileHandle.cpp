@@ -266,6 +266,38 @@ Status writeNewFile(const QString& path, const QByteArray& bytes)
     return handle.close();
 }
 
+Status writeFileDurably(const QString& path, const QByteArray& bytes)
+{
+    if (!isUsablePath(path))
+        return Status::failure(ENOENT, QStringLiteral("writeFileDurably: empty path, or a NUL in it"));
+    const QByteArray native = toNativePath(path);
+    const auto [folder, name] = splitFolder(native);
+    QByteArray temporary = folder + "/." + name + ".XXXXXX";
+    const int descriptor = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (descriptor < 0)
+        return errnoStatus("mkostemp", path);
+    FileHandle handle = FileHandle::adopt(descriptor, path);
+    Status written = writeAndClose(handle, bytes, Durability::OnDisk);
+    if (written && ::rename(temporary.constData(), native.constData()) != 0)
+        written = errnoStatus("rename", path);
+    if (!written) {
+        ::unlink(temporary.constData());
+        return written;
+    }
+    // The new name is durable only once the folder that holds it is.
+    const int folderDescriptor = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folderDescriptor < 0)
+        return errnoStatus("open", path);
+    const int synced = ::fsync(folderDescriptor);
+    const int syncError = errno;
+    ::close(folderDescriptor);
+    if (synced != 0) {
+        errno = syncError;
+        return errnoStatus("fsync", path);
+    }
+    return Status::success();
+}
+
 std::optional<QByteArray> readWholeFile(const QString& path)
 {
     if (!isUsablePath(path))

@@ -67,6 +67,12 @@ private:
 // the old content as it is.
 [[nodiscard]] Status writeNewFile(const QString& path, const QByteArray& bytes);
 
+// Gives path exactly these bytes in one step, whatever was there before: they go into a new file
+// beside it (readable and writable by the owner only), which is on disk (fsync) before it takes
+// the name by rename, and the folder is synced after. A reader, or a run after a crash, finds the
+// old file or the whole new one, never a part.
+[[nodiscard]] Status writeFileDurably(const QString& path, const QByteArray& bytes);
+
 // The whole content of a file; nullopt when it cannot be opened or read (a folder, for one).
 // A named pipe that nobody writes to gives no bytes at once.
 [[nodiscard]] std::optional<QByteArray> readWholeFile(const QString& path);

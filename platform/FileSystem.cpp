@@ -130,6 +130,15 @@ std::optional<QString> resolvedPath(const QString& path)
     return fromNativePath(QByteArray(resolved));
 }
 
+std::optional<QString> currentFolder()
+{
+    std::error_code error;
+    const std::filesystem::path current = std::filesystem::current_path(error);
+    if (error)
+        return std::nullopt;
+    return fromNativePath(QByteArray::fromStdString(current.native()));
+}
+
 Status removeEmptyFolder(const QString& path)
 {
     if (!isUsablePath(path))

@@ -51,6 +51,10 @@ struct ItemAttributes {
 // the path is missing or cannot be read.
 [[nodiscard]] std::optional<QString> resolvedPath(const QString& path);
 
+// The running program's current folder, its bytes carried as Paths.h describes (getcwd), so a
+// name that is not valid UTF-8 survives; nullopt when it cannot be told (removed meanwhile).
+[[nodiscard]] std::optional<QString> currentFolder();
+
 // Removes a folder only when it is empty.
 [[nodiscard]] Status removeEmptyFolder(const QString& path);
 

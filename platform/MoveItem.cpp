@@ -31,4 +31,17 @@ Status moveItem(const QString& from, const QString& to)
     return Status::success();
 }
 
+Status replaceItem(const QString& from, const QString& to)
+{
+    if (!isUsablePath(from) || !isUsablePath(to))
+        return Status::failure(EINVAL, QStringLiteral("replaceItem: an empty path or one that holds a NUL"));
+    const QByteArray destination = toNativePath(to);
+    struct stat existing{};
+    if (::lstat(destination.constData(), &existing) == 0 && S_ISDIR(existing.st_mode))
+        return Status::failure(EISDIR, QStringLiteral("replaceItem(%1): %2 is a folder").arg(from, to));
+    if (::rename(toNativePath(from).constData(), destination.constData()) != 0)
+        return errnoStatus("rename", from);
+    return Status::success();
+}
+
 }  // namespace platform

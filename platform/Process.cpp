@@ -1,4 +1,4 @@
-// Running a child program with posix_spawn and draining its pipes with poll.
+// Running a child program with vfork and exec and draining its pipes with poll.
 #include "platform/Process.h"
 
 #include "platform/Paths.h"
@@ -16,7 +16,8 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
+#include <pthread.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -92,31 +93,6 @@ Status makePipe(Pipe& pipe)
     return Status::success();
 }
 
-// Owns one of posix_spawn's setting objects from its init to its destroy.
-template <typename Settings, int (*initialize)(Settings*), int (*destroy)(Settings*)>
-class SpawnSettings {
-public:
-    SpawnSettings() { initError_ = initialize(&settings_); }
-    ~SpawnSettings()
-    {
-        if (initError_ == 0)
-            destroy(&settings_);
-    }
-    SpawnSettings(const SpawnSettings&) = delete;
-    SpawnSettings& operator=(const SpawnSettings&) = delete;
-
-    [[nodiscard]] int initError() const { return initError_; }
-    Settings* get() { return &settings_; }
-
-private:
-    Settings settings_{};
-    int initError_ = 0;
-};
-
-using SpawnFileActions =
-    SpawnSettings<posix_spawn_file_actions_t, ::posix_spawn_file_actions_init, ::posix_spawn_file_actions_destroy>;
-using SpawnAttributes = SpawnSettings<posix_spawnattr_t, ::posix_spawnattr_init, ::posix_spawnattr_destroy>;
-
 Status failureOf(int errorNumber, const char* call, const QString& program)
 {
     return Status::failure(errorNumber, QStringLiteral("%1(%2): %3")
@@ -124,20 +100,96 @@ Status failureOf(int errorNumber, const char* call, const QString& program)
                                                  QString::fromLocal8Bit(std::strerror(errorNumber))));
 }
 
-// An ignored SIGPIPE or a blocked signal would otherwise pass through exec, and a child such as
-// `yes | head` would then complain about a broken pipe on standard error instead of ending quietly.
-[[nodiscard]] int resetSignals(SpawnAttributes& attributes)
+// What the child does between vfork and exec, prepared by the parent beforehand: the child shares
+// the parent's memory and may only make system calls, so nothing is allocated there.
+struct ChildSetup {
+    const char* program = nullptr;
+    char* const* argv = nullptr;
+    const char* workingFolder = nullptr;  // null: stay in the parent's folder
+    int outputFd = -1;                    // dup2'd onto standard output when not -1
+    int errorFd = -1;
+    bool endWithParent = false;
+    pid_t parent = 0;
+    // Written by the child when a step fails, read by the parent once vfork has returned.
+    volatile int failedErrno = 0;
+    const char* volatile failedCall = nullptr;
+};
+
+[[noreturn]] void failInChild(ChildSetup& setup, const char* call)
 {
+    setup.failedCall = call;
+    setup.failedErrno = errno == 0 ? EINVAL : errno;
+    ::_exit(127);
+}
+
+// Runs in the vfork child. Handlers the program installed are reset, as posix_spawn does: their
+// code must not run in a child that shares the parent's stack, and exec would drop them anyway.
+// SIGPIPE goes back to its default too, so a child such as `yes | head` ends quietly instead of
+// complaining about a broken pipe on standard error.
+[[noreturn]] void becomeChild(ChildSetup& setup)
+{
+    for (int signalNumber = 1; signalNumber < NSIG; ++signalNumber) {
+        struct sigaction action{};
+        if (::sigaction(signalNumber, nullptr, &action) != 0)
+            continue;
+        if (signalNumber != SIGPIPE && (action.sa_handler == SIG_DFL || action.sa_handler == SIG_IGN))
+            continue;
+        action.sa_handler = SIG_DFL;
+        action.sa_flags = 0;
+        ::sigaction(signalNumber, &action, nullptr);
+    }
+    // The kernel kills the child when the thread that started it ends; that thread waits for the
+    // child, so this happens only when the program itself is killed. A parent already gone before
+    // the setting took hold would never send it.
+    if (setup.endWithParent) {
+        if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0)
+            failInChild(setup, "prctl");
+        if (::getppid() != setup.parent)
+            ::_exit(127);
+    }
+    if (setup.outputFd >= 0 && ::dup2(setup.outputFd, STDOUT_FILENO) < 0)
+        failInChild(setup, "dup2");
+    if (setup.errorFd >= 0 && ::dup2(setup.errorFd, STDERR_FILENO) < 0)
+        failInChild(setup, "dup2");
+    if (setup.workingFolder != nullptr && ::chdir(setup.workingFolder) != 0)
+        failInChild(setup, "chdir");
     sigset_t none;
     sigemptyset(&none);
-    sigset_t toDefault;
-    sigemptyset(&toDefault);
-    sigaddset(&toDefault, SIGPIPE);
-    if (const int error = ::posix_spawnattr_setsigmask(attributes.get(), &none); error != 0)
-        return error;
-    if (const int error = ::posix_spawnattr_setsigdefault(attributes.get(), &toDefault); error != 0)
-        return error;
-    return ::posix_spawnattr_setflags(attributes.get(), POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    ::execve(setup.program, setup.argv, environ);
+    failInChild(setup, "execve");
+}
+
+// vfork rather than posix_spawn, so that the child can ask for PR_SET_PDEATHSIG before exec: it
+// costs what posix_spawn costs, which is also built on a child sharing the parent's memory.
+// Every signal is blocked around the vfork, so no handler runs in the child before it has reset
+// them. Nullopt, with errno set, when the child cannot be made or its program not started.
+std::optional<pid_t> spawnChild(ChildSetup& setup, const char*& failedCall)
+{
+    sigset_t all;
+    sigfillset(&all);
+    sigset_t previous;
+    ::pthread_sigmask(SIG_SETMASK, &all, &previous);
+    setup.parent = ::getpid();
+    const pid_t pid = ::vfork();
+    if (pid == 0)
+        becomeChild(setup);
+    const int vforkErrno = errno;
+    ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    if (pid < 0) {
+        failedCall = "vfork";
+        errno = vforkErrno;
+        return std::nullopt;
+    }
+    if (setup.failedErrno != 0) {
+        // The child has exited; it is reaped here, so it does not linger as a zombie.
+        while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+        }
+        failedCall = setup.failedCall;
+        errno = setup.failedErrno;
+        return std::nullopt;
+    }
+    return pid;
 }
 
 void waitForChild(pid_t pid, ProcessOutput& output)
@@ -267,44 +319,27 @@ ProcessRun runProcess(const ProcessRequest& request)
             return run;
     }
 
-    SpawnFileActions actions;
-    if (actions.initError() != 0) {
-        run.status = failureOf(actions.initError(), "posix_spawn_file_actions_init", request.program);
-        return run;
-    }
-    int error = 0;
-    if (captureOutput)
-        error = ::posix_spawn_file_actions_adddup2(actions.get(), outputPipe.writeEnd.get(), STDOUT_FILENO);
-    if (error == 0 && captureError)
-        error = ::posix_spawn_file_actions_adddup2(actions.get(), errorPipe.writeEnd.get(), STDERR_FILENO);
-    if (error == 0 && !workingFolder.isEmpty())
-        error = ::posix_spawn_file_actions_addchdir_np(actions.get(), workingFolder.constData());
-    if (error != 0) {
-        run.status = failureOf(error, "posix_spawn_file_actions", request.program);
-        return run;
-    }
-
-    SpawnAttributes attributes;
-    error = attributes.initError();
-    if (error == 0)
-        error = resetSignals(attributes);
-    if (error != 0) {
-        run.status = failureOf(error, "posix_spawnattr", request.program);
-        return run;
-    }
-
     std::vector<char*> argv;
     argv.reserve(argumentBytes.size() + 1);
     for (QByteArray& argument : argumentBytes)
         argv.push_back(argument.data());
     argv.push_back(nullptr);
 
-    pid_t pid = -1;
-    error = ::posix_spawn(&pid, program.constData(), actions.get(), attributes.get(), argv.data(), environ);
-    if (error != 0) {
-        run.status = failureOf(error, "posix_spawn", request.program);
+    ChildSetup setup;
+    setup.program = program.constData();
+    setup.argv = argv.data();
+    setup.workingFolder = workingFolder.isEmpty() ? nullptr : workingFolder.constData();
+    setup.outputFd = captureOutput ? outputPipe.writeEnd.get() : -1;
+    setup.errorFd = captureError ? errorPipe.writeEnd.get() : -1;
+    // A child that is waited for dies with the program; one that is not may outlive it.
+    setup.endWithParent = request.wait == WaitForExit::Yes;
+    const char* failedCall = nullptr;
+    const std::optional<pid_t> spawned = spawnChild(setup, failedCall);
+    if (!spawned) {
+        run.status = failureOf(errno, failedCall, request.program);
         return run;
     }
+    const pid_t pid = *spawned;
 
     // Only the child may hold the writing ends now, so its exit brings the end of each pipe.
     outputPipe.writeEnd.reset();

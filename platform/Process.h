@@ -1,4 +1,4 @@
-// Running a child program with posix_spawn and collecting what it writes, for the shell and
+// Running a child program with vfork and exec and collecting what it writes, for the shell and
 // task runners.
 #pragma once
 
@@ -58,6 +58,10 @@ struct [[nodiscard]] ProcessRun {
 // A program that cannot be started (missing, not executable, a working folder that does not
 // exist, an argument list too long, a NUL character in any of the texts) is a failure status; a
 // non-zero exit code is not.
+// A child that is waited for (WaitForExit::Yes) is killed by the kernel when the program is
+// killed before it ends (PR_SET_PDEATHSIG), so no copy or shell of a killed run carries on
+// unnoticed; its own children are not, unless the program it runs execs them in its place (as
+// "sh -c 'cp a b'" does with its last command).
 [[nodiscard]] ProcessRun runProcess(const ProcessRequest& request);
 
 }  // namespace platform

@@ -12,4 +12,8 @@ namespace platform {
 // when it cannot be created (missing parent, no permission).
 [[nodiscard]] std::optional<QString> createUniqueFolder(const QString& prefix);
 
+// The same, but with the permissions an ordinary new folder gets (0777 less the umask), for a
+// folder that becomes the user's own once it is renamed.
+[[nodiscard]] std::optional<QString> createUniqueUsualFolder(const QString& prefix);
+
 }  // namespace platform

@@ -175,8 +175,8 @@ std::vector<Scenario> makeScenarios()
                     .chosen = QStringLiteral("dest"),
                     .told = {kCopyFailed},
                     .verify = [](TransferTest& test) {
-                        // The export folder stays; the presets copy is not tried after the masks failed.
-                        EXPECT_EQ(snapshot(test.pathOf(QStringLiteral("dest"))), (Tree{{QStringLiteral("QLMaskPresetData/"), {}}}));
+                        // The failed export leaves nothing behind, not even its hidden partial folder.
+                        EXPECT_EQ(snapshot(test.pathOf(QStringLiteral("dest"))), Tree());
                     }});
 
     list.push_back({.name = "ExportWithShellCharactersEverywhere",
@@ -269,7 +269,9 @@ std::vector<Scenario> makeScenarios()
                     .told = {kNothingToImport},
                     .verify = expectHostUnchanged});
 
-    list.push_back({.name = "ImportDeletingFirstFromAnEmptyMattesLosesNothing",
+    // A folder with nothing visible in it imports as empty: an export of a home whose Presets is
+    // empty comes back in, and with delete-first the host folder ends with its hidden entries only.
+    list.push_back({.name = "ImportDeletingFirstFromAnEmptyMattes",
                     .action = Action::Import,
                     .arrange = [](TransferTest& test) {
                         test.lay(test.pathOf(QStringLiteral("backup")), {{QStringLiteral("Mattes/.only-hidden"), "h"},
@@ -278,10 +280,16 @@ std::vector<Scenario> makeScenarios()
                     .chosen = QStringLiteral("backup"),
                     .asksQuestion = true,
                     .deleteFirst = true,
-                    .told = {kCopyFailed},
-                    .verify = expectHostUnchanged});
+                    .told = {kImported},
+                    .verify = [](TransferTest& test) {
+                        EXPECT_EQ(snapshot(test.hostApp()), (Tree{{QStringLiteral("Mattes/"), {}},
+                                                                  {QStringLiteral("Mattes/.host-hidden"), "host hidden mask"},
+                                                                  {QStringLiteral("Presets/"), {}},
+                                                                  {QStringLiteral("Presets/.host-hidden"), "host hidden preset"},
+                                                                  {QStringLiteral("Presets/cool"), "cool preset"}}));
+                    }});
 
-    list.push_back({.name = "ImportDeletingFirstFromAnEmptyPresetsLosesNothing",
+    list.push_back({.name = "ImportDeletingFirstFromAnEmptyPresets",
                     .action = Action::Import,
                     .arrange = [](TransferTest& test) {
                         test.lay(test.pathOf(QStringLiteral("backup")), {{QStringLiteral("Mattes/fresh"), "fresh mask"},
@@ -291,11 +299,17 @@ std::vector<Scenario> makeScenarios()
                     .chosen = QStringLiteral("backup"),
                     .asksQuestion = true,
                     .deleteFirst = true,
-                    .told = {kCopyFailed},
-                    // The masks copy succeeded, and is undone with the rest.
-                    .verify = expectHostUnchanged});
+                    .told = {kImported},
+                    .verify = [](TransferTest& test) {
+                        EXPECT_EQ(snapshot(test.hostApp()), (Tree{{QStringLiteral("Mattes/"), {}},
+                                                                  {QStringLiteral("Mattes/.host-hidden"), "host hidden mask"},
+                                                                  {QStringLiteral("Mattes/fresh"), "fresh mask"},
+                                                                  {QStringLiteral("Mattes/m1"), "new mask"},
+                                                                  {QStringLiteral("Presets/"), {}},
+                                                                  {QStringLiteral("Presets/.host-hidden"), "host hidden preset"}}));
+                    }});
 
-    list.push_back({.name = "ImportKeepingFromAnEmptyPresetsKeepsTheMasks",
+    list.push_back({.name = "ImportKeepingFromAnEmptyPresets",
                     .action = Action::Import,
                     .arrange = [](TransferTest& test) {
                         test.lay(test.pathOf(QStringLiteral("backup")), {{QStringLiteral("Mattes/fresh"), "fresh mask"},
@@ -303,7 +317,7 @@ std::vector<Scenario> makeScenarios()
                     },
                     .chosen = QStringLiteral("backup"),
                     .asksQuestion = true,
-                    .told = {kCopyFailed},
+                    .told = {kImported},
                     .verify = [](TransferTest& test) {
                         Tree expected = test.hostBefore;
                         expected.insert(QStringLiteral("Mattes/fresh"), "fresh mask");

@@ -10,9 +10,12 @@
 #include <QFile>
 
 #include <chrono>
+#include <optional>
 #include <thread>
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -141,6 +144,56 @@ TEST_F(RunProcessShared, StartFailureCarriesTheReason)
         EXPECT_EQ(run.status.error, testCase.error) << run.status.message.toStdString();
         EXPECT_TRUE(run.output.standardOutput.isEmpty());
     }
+}
+
+}  // namespace
+
+namespace {
+
+// True once the process is gone or has ended and only waits to be reaped by its new parent.
+bool hasEnded(pid_t pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray line = stat.readAll();
+    const QByteArray state = line.mid(line.lastIndexOf(')') + 2, 1);
+    return state == "Z" || state == "X";
+}
+
+TEST_F(RunProcessShared, WaitedChildDiesWithAKilledProgram)
+{
+    // The "program" is a forked copy of this test that runs a shell which records its own id and
+    // then waits for good; killing that copy must take the shell with it.
+    const QString pidFile = pathOf(QStringLiteral("child.pid"));
+    const pid_t program = ::fork();
+    ASSERT_GE(program, 0);
+    if (program == 0) {
+        platform::ProcessRequest request;
+        request.program = QStringLiteral("/bin/sh");
+        request.arguments = {QStringLiteral("-c"), QStringLiteral("echo $$ > \"$0\"; exec sleep 600"), pidFile};
+        const platform::ProcessRun run = platform::runProcess(request);
+        ::_exit(run.status ? 0 : 1);
+    }
+    std::optional<QByteArray> recorded;
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        recorded = testsupport::readWholeFile(pidFile);
+        if (recorded && recorded->endsWith('\n'))
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(recorded && recorded->endsWith('\n'));
+    const pid_t shell = recorded->trimmed().toInt();
+    ASSERT_GT(shell, 0);
+    EXPECT_FALSE(hasEnded(shell));
+
+    ASSERT_EQ(::kill(program, SIGKILL), 0);
+    ASSERT_EQ(::waitpid(program, nullptr, 0), program);
+    for (int attempt = 0; attempt < 1000 && !hasEnded(shell); ++attempt)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(hasEnded(shell));
+    if (!hasEnded(shell))
+        ::kill(shell, SIGKILL);
 }
 
 }  // namespace

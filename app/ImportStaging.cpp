@@ -1,0 +1,270 @@
+// The staging of one host folder during an import: the work folder, the entries kept aside, the
+// switch, and the leftovers of runs that were interrupted.
+#include "ImportStaging.h"
+
+#include "TestHook.h"
+
+#include "platform/DirectoryWalk.h"
+#include "platform/FileSystem.h"
+#include "platform/Log.h"
+#include "platform/MoveItem.h"
+#include "platform/Paths.h"
+#include "platform/UniqueFolder.h"
+
+#include <QStringView>
+
+#include <algorithm>
+#include <cerrno>
+#include <utility>
+
+namespace Transfer {
+namespace {
+
+const QString kKeptName = QStringLiteral("kept");
+
+bool isHiddenName(const QString& name)
+{
+    return name.startsWith(u'.');
+}
+
+// The folder that holds the real host folder, and the real folder's own name; nullopt when the
+// host path does not resolve.
+struct Beside {
+    QString parent;
+    QString name;
+};
+
+std::optional<Beside> besideRealFolder(const QString& hostFolder)
+{
+    const std::optional<QString> resolved = platform::resolvedPath(hostFolder);
+    if (!resolved)
+        return std::nullopt;
+    return Beside{resolved->left(std::max<qsizetype>(resolved->lastIndexOf(u'/'), 1)),
+                  platform::lastPathComponent(*resolved)};
+}
+
+QString workPrefix(const QString& name)
+{
+    return u'.' + name + QStringLiteral("-import-");
+}
+
+QString legacyPrefix(const QString& name)
+{
+    return u'.' + name + QStringLiteral("-kept-");
+}
+
+// The folders beside the real host folder whose names are the prefix and six more characters,
+// as createUniqueFolder makes them.
+QStringList foldersBeside(const QString& hostFolder, QString (*prefixOf)(const QString&))
+{
+    QStringList found;
+    const std::optional<Beside> beside = besideRealFolder(hostFolder);
+    if (!beside)
+        return found;
+    const QString prefix = prefixOf(beside->name);
+    const std::optional<QStringList> names = platform::folderEntryNames(beside->parent);
+    if (!names)
+        return found;
+    for (const QString& name : *names) {
+        const QString path = platform::joinPath(beside->parent, name);
+        if (name.size() == prefix.size() + 6 && name.startsWith(prefix) &&
+            platform::itemKindNoFollow(path) == platform::ItemKind::Folder)
+            found.append(path);
+    }
+    return found;
+}
+
+// The entries of a folder whose names do not begin with "."; an empty list when it is missing,
+// null when it is there but cannot be read.
+std::optional<QStringList> visibleEntries(const QString& folder)
+{
+    if (platform::itemKind(folder) != platform::ItemKind::Folder)
+        return QStringList();
+    std::optional<QStringList> names = platform::folderEntryNames(folder);
+    if (names)
+        names->removeIf(isHiddenName);
+    return names;
+}
+
+}  // namespace
+
+ImportStaging::ImportStaging(QString hostFolder, QString workFolder)
+    : hostFolder_(std::move(hostFolder)), workFolder_(std::move(workFolder))
+{
+}
+
+std::optional<ImportStaging> ImportStaging::create(const QString& hostFolder)
+{
+    const std::optional<Beside> beside = besideRealFolder(hostFolder);
+    if (!beside) {
+        platform::log(QStringLiteral("import: cannot resolve the host folder %1").arg(hostFolder));
+        return std::nullopt;
+    }
+    const std::optional<QString> folder =
+        platform::createUniqueFolder(platform::joinPath(beside->parent, workPrefix(beside->name)));
+    if (!folder) {
+        platform::log(QStringLiteral("import: cannot create a work folder beside %1").arg(hostFolder));
+        return std::nullopt;
+    }
+    return ImportStaging(hostFolder, *folder);
+}
+
+QString ImportStaging::keptFolder() const
+{
+    return platform::joinPath(workFolder_, kKeptName);
+}
+
+bool ImportStaging::keepAside()
+{
+    const std::optional<QStringList> names = visibleEntries(hostFolder_);
+    if (!names)
+        return false;
+    if (names->isEmpty())
+        return true;
+    if (!platform::createFolderWithParents(keptFolder()))
+        return false;
+    for (const QString& name : *names) {
+        if (!platform::moveItem(platform::joinPath(hostFolder_, name), platform::joinPath(keptFolder(), name))) {
+            // The failed delete is told to the user; only what cannot be put back is logged.
+            [[maybe_unused]] const bool restored = putBack();
+            return false;
+        }
+        if (name == names->first())
+            stopForTestsAt("import-kept-aside");
+    }
+    return true;
+}
+
+bool ImportStaging::putBack()
+{
+    if (platform::itemKindNoFollow(keptFolder()) == platform::ItemKind::Missing)
+        return true;
+    const std::optional<QStringList> names = platform::folderEntryNames(keptFolder());
+    if (!names) {
+        platform::log(QStringLiteral("import: cannot read %1 to put its entries back").arg(keptFolder()));
+        return false;
+    }
+    QStringList stayed;
+    for (const QString& name : *names) {
+        if (!platform::moveItem(platform::joinPath(keptFolder(), name), platform::joinPath(hostFolder_, name)))
+            stayed.append(name);
+    }
+    if (!stayed.isEmpty()) {
+        platform::log(QStringLiteral("import: %1 entries could not be put back into %2; they are kept in %3")
+                          .arg(QString::number(stayed.size()), hostFolder_, keptFolder()));
+        return false;
+    }
+    return platform::removeEmptyFolder(keptFolder()).ok();
+}
+
+platform::Status ImportStaging::switchIn()
+{
+    const std::optional<QStringList> names = platform::folderEntryNames(workFolder_);
+    if (!names)
+        return platform::errnoStatus("opendir", workFolder_);
+    platform::Status first = platform::Status::success();
+    for (const QString& name : *names) {
+        const QString staged = platform::joinPath(workFolder_, name);
+        if (name == kKeptName || platform::itemKindNoFollow(staged) != platform::ItemKind::Folder)
+            continue;
+        platform::Status merged = mergeInto(staged, hostFolder_, true);
+        if (!merged && first)
+            first = std::move(merged);
+    }
+    return first;
+}
+
+platform::Status ImportStaging::mergeInto(const QString& staged, const QString& host, bool topLevel)
+{
+    const std::optional<QStringList> names = platform::folderEntryNames(staged);
+    if (!names)
+        return platform::errnoStatus("opendir", staged);
+    platform::Status first = platform::Status::success();
+    for (const QString& name : *names) {
+        // Only the top level is filtered, as the shell's "*" would filter it.
+        if (topLevel && isHiddenName(name))
+            continue;
+        const QString from = platform::joinPath(staged, name);
+        const QString to = platform::joinPath(host, name);
+        const platform::ItemKind hostKind = platform::itemKindNoFollow(to);
+        const bool stagedIsFolder = platform::itemKindNoFollow(from) == platform::ItemKind::Folder;
+        platform::Status moved;
+        if (hostKind == platform::ItemKind::Missing) {
+            moved = platform::moveItem(from, to);
+        } else if (hostKind == platform::ItemKind::Folder && stagedIsFolder) {
+            moved = mergeInto(from, to, false);
+            if (moved)
+                moved = platform::removeEmptyFolder(from);
+        } else if (hostKind != platform::ItemKind::Folder && !stagedIsFolder) {
+            moved = platform::replaceItem(from, to);
+        } else {
+            moved = moveToKept(to);
+            if (moved)
+                moved = platform::moveItem(from, to);
+        }
+        if (!moved) {
+            platform::log(QStringLiteral("import: could not move %1 into %2: %3").arg(from, host, moved.message));
+            if (first)
+                first = std::move(moved);
+            continue;
+        }
+        if (!movedAny_) {
+            movedAny_ = true;
+            stopForTestsAt("import-switching");
+        }
+    }
+    return first;
+}
+
+platform::Status ImportStaging::moveToKept(const QString& hostItem)
+{
+    if (platform::Status made = platform::createFolderWithParents(keptFolder()); !made)
+        return made;
+    // Numbered names, since items from different depths may share a name; a number taken by an
+    // earlier, interrupted switch is skipped.
+    while (true) {
+        const QString to = platform::joinPath(keptFolder(), QString::number(++nextKeptNumber_));
+        platform::Status moved = platform::moveItem(hostItem, to);
+        if (moved || moved.error != EEXIST)
+            return moved;
+    }
+}
+
+platform::Status ImportStaging::remove()
+{
+    return platform::removeTree(workFolder_);
+}
+
+QStringList ImportStaging::workFoldersBeside(const QString& hostFolder)
+{
+    return foldersBeside(hostFolder, workPrefix);
+}
+
+QStringList ImportStaging::legacyKeptFoldersBeside(const QString& hostFolder)
+{
+    return foldersBeside(hostFolder, legacyPrefix);
+}
+
+bool ImportStaging::restoreLegacyKeptFolder(const QString& hostFolder, const QString& keptFolder)
+{
+    const std::optional<QStringList> names = platform::folderEntryNames(keptFolder);
+    if (!names)
+        return false;
+    bool all = true;
+    for (const QString& name : *names) {
+        const QString to = platform::joinPath(hostFolder, name);
+        if (platform::itemKindNoFollow(to) != platform::ItemKind::Missing && !platform::removeTree(to)) {
+            all = false;
+            continue;
+        }
+        if (!platform::moveItem(platform::joinPath(keptFolder, name), to))
+            all = false;
+    }
+    if (!all) {
+        platform::log(QStringLiteral("recovery: some entries of %1 could not be put back into %2").arg(keptFolder, hostFolder));
+        return false;
+    }
+    return platform::removeEmptyFolder(keptFolder).ok();
+}
+
+}  // namespace Transfer

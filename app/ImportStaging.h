@@ -1,0 +1,73 @@
+// One host folder's side of an import: a hidden work folder beside it that the copy lands in,
+// the host entries held aside there, and the switch that moves the staged entries in.
+#pragma once
+
+#include "platform/Status.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace Transfer {
+
+// The work folder is ".<name>-import-XXXXXX" beside the folder that the host path resolves to
+// (beside the folder a link leads to), so it lies on the host folder's file system and every move
+// between the two is a rename. It holds:
+//   <name of the copied folder>/  what the copy brought, hidden entries included
+//   kept/                         host entries moved out of the way (see keepAside and switchIn)
+// Nothing in the host folder changes before switchIn; hidden host entries never change at all.
+class ImportStaging {
+public:
+    // Makes a new work folder beside hostFolder; nullopt (and a log line) when it cannot.
+    [[nodiscard]] static std::optional<ImportStaging> create(const QString& hostFolder);
+
+    // Takes over the work folder an earlier run left beside hostFolder.
+    ImportStaging(QString hostFolder, QString workFolder);
+
+    [[nodiscard]] const QString& hostFolder() const { return hostFolder_; }
+    [[nodiscard]] const QString& workFolder() const { return workFolder_; }
+
+    // Moves every host entry whose name does not begin with "." (what the shell's "*" matches)
+    // into kept/. On failure moves back what it moved and returns false.
+    [[nodiscard]] bool keepAside();
+
+    // Moves every entry of kept/ back into the host folder; one whose name the host folder has
+    // meanwhile taken stays, and the log line names it. False when anything stays.
+    [[nodiscard]] bool putBack();
+
+    // Moves the visible entries of the copied folder into the host folder. A name the host folder
+    // lacks is renamed in; a folder that meets a folder is merged into it, entry by entry at every
+    // depth, hidden entries included; a file or link replaces a host file or link by one rename
+    // (never written through a link, never cut short in place); where a folder and a non-folder
+    // meet, the host item moves into kept/ first. Moves already made are not made again, so an
+    // interrupted switch can be run again to finish it. Goes on past a failed move and reports the
+    // first one.
+    [[nodiscard]] platform::Status switchIn();
+
+    // Removes the work folder and everything in it.
+    [[nodiscard]] platform::Status remove();
+
+    // The work folders of import runs beside hostFolder.
+    [[nodiscard]] static QStringList workFoldersBeside(const QString& hostFolder);
+
+    // The folders in which the earlier version kept host entries aside (".<name>-kept-XXXXXX").
+    [[nodiscard]] static QStringList legacyKeptFoldersBeside(const QString& hostFolder);
+
+    // Puts back the entries an earlier version kept aside in keptFolder: each one replaces the host
+    // entry of its name (which can only have come from the interrupted copy, since the original
+    // of that name is the kept one); then the empty folder is removed. False when anything stays.
+    [[nodiscard]] static bool restoreLegacyKeptFolder(const QString& hostFolder, const QString& keptFolder);
+
+private:
+    [[nodiscard]] QString keptFolder() const;
+    [[nodiscard]] platform::Status mergeInto(const QString& staged, const QString& host, bool topLevel);
+    [[nodiscard]] platform::Status moveToKept(const QString& hostItem);
+
+    QString hostFolder_;
+    QString workFolder_;
+    int nextKeptNumber_ = 0;
+    bool movedAny_ = false;
+};
+
+}  // namespace Transfer

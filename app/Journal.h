@@ -1,0 +1,34 @@
+// The import's journal: written just before the host folders are switched, removed once the
+// switch and its cleanup are done. While it is there, an interrupted switch is finished at the
+// next start rather than undone.
+#pragma once
+
+#include "HostFolders.h"
+
+#include "platform/Status.h"
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace Transfer {
+
+struct JournalEntry {
+    QString hostFolder;
+    QString workFolder;  // the ImportStaging whose entries move into hostFolder
+};
+
+// ".ql-mask-preset-journal" in the folder that holds the host folders.
+[[nodiscard]] QString journalPath(const HostFolders& host);
+
+// Writes the journal whole (fsync, then rename), so that it is there complete or not at all.
+[[nodiscard]] platform::Status writeJournal(const QString& path, const QList<JournalEntry>& entries);
+
+// The entries of the journal at path; nullopt when there is none. A journal that cannot be read
+// or understood gives an empty list: it is there, so the switch had begun.
+[[nodiscard]] std::optional<QList<JournalEntry>> readJournal(const QString& path);
+
+[[nodiscard]] platform::Status removeJournal(const QString& path);
+
+}  // namespace Transfer

@@ -1,0 +1,30 @@
+// Taking the host folders' lock, and what the user is told when another run has it.
+#include "RunGuard.h"
+
+#include "platform/Log.h"
+
+namespace Transfer {
+
+RunGuard::RunGuard(const HostFolders& host) : lock_(platform::FolderLock::tryTake(folderHoldingHostFolders(host)))
+{
+    if (lock_.state() == platform::FolderLock::State::Failed)
+        platform::log(QStringLiteral("cannot lock the host folders: %1").arg(lock_.status().message));
+}
+
+RunGuard::RunGuard(const HostFolders& host, Conversation& conversation) : RunGuard(host)
+{
+    switch (lock_.state()) {
+    case platform::FolderLock::State::Held:
+        break;
+    case platform::FolderLock::State::Busy:
+        conversation.tell(Outcome::Failure, QStringLiteral("別のエクスポートまたはインポートが実行中です"),
+                          QStringLiteral("終わってから再度実行してください"));
+        break;
+    case platform::FolderLock::State::Failed:
+        conversation.tell(Outcome::Failure, QStringLiteral("QuadraLoomのフォルダを使用できません"),
+                          QStringLiteral("「%1」を確認してください").arg(folderHoldingHostFolders(host)));
+        break;
+    }
+}
+
+}  // namespace Transfer

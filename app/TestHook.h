@@ -1,0 +1,18 @@
+// A stop at a named step of an export or import, so that a test can kill the program at exactly
+// that moment instead of guessing it with sleeps.
+#pragma once
+
+namespace Transfer {
+
+// When the environment variable QL_MASK_PRESET_STOP_AT names this step, the program stops itself
+// with SIGSTOP; the test that started it sees the stop (waitpid with WUNTRACED) and then kills it
+// or lets it go on with SIGCONT. Inert whenever the variable is unset or names another step.
+//
+// The steps, in the order an import meets them: "import-copied" (both copies are in the staging
+// folders), "import-kept-aside" (with delete-first: after the first host entry was moved aside),
+// "import-committed" (the journal is written, nothing switched yet), "import-switching" (after the
+// first staged entry was moved in), "import-switched" (both folders switched, the staging not yet
+// removed). An export: "export-copied" (both copies are in the hidden partial folder).
+void stopForTestsAt(const char* step);
+
+}  // namespace Transfer

@@ -1,0 +1,43 @@
+// An exclusive lock on a folder, held for as long as the object lives and by every child
+// started meanwhile.
+#pragma once
+
+#include "platform/Status.h"
+
+#include <QString>
+
+namespace platform {
+
+// flock(LOCK_EX | LOCK_NB) on the folder itself, so that nothing is created inside it. The lock
+// belongs to the open descriptor, which is deliberately inherited by child processes: when the
+// program is killed while a child still writes, the lock lasts until that child has gone too, and
+// a run that comes after cannot mistake the child's work for a leftover. The kernel frees the
+// lock when the last holder ends, however it ends.
+class FolderLock {
+public:
+    enum class State {
+        Held,
+        Busy,    // another descriptor holds it: a live run, or a child of one
+        Failed,  // the folder cannot be opened or locked; status() says why
+    };
+
+    [[nodiscard]] static FolderLock tryTake(const QString& folder);
+
+    FolderLock(FolderLock&& other) noexcept;
+    FolderLock& operator=(FolderLock&& other) noexcept;
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+    ~FolderLock();
+
+    [[nodiscard]] State state() const { return state_; }
+    [[nodiscard]] const Status& status() const { return status_; }
+
+private:
+    FolderLock(int descriptor, State state, Status status);
+
+    int descriptor_ = -1;
+    State state_ = State::Failed;
+    Status status_;
+};
+
+}  // namespace platform
