@@ -4,13 +4,16 @@
 #include "ConsoleOutput.h"
 #include "HostFolders.h"
 #include "ImportPreview.h"
+#include "ProgressLine.h"
 #include "Recovery.h"
 #include "RunGuard.h"
 #include "Transfer.h"
 #include "Verify.h"
 
 #include "platform/FileSystem.h"
+#include "platform/Cancellation.h"
 #include "platform/Paths.h"
+#include "platform/Terminal.h"
 #include "text/BrenvoPath.h"
 #include "tool/Tool+Resource.h"
 
@@ -23,28 +26,56 @@
 namespace Transfer {
 namespace {
 
-// Answers the question from --delete-first and prints what the window would show.
+// Answers the question from --delete-first and prints what the window would show; draws the
+// progress line when asked to, and stops the run on cancel.
 class ConsoleConversation final : public Conversation {
 public:
-    explicit ConsoleConversation(bool deleteFirst) : deleteFirst_(deleteFirst) {}
+    ConsoleConversation(bool deleteFirst, bool showProgress) : deleteFirst_(deleteFirst)
+    {
+        if (showProgress)
+            line_.emplace(progress_, stderr);
+    }
 
     bool ask(const QString&, const QString&, const QString&, const QString&) override { return deleteFirst_; }
 
     void tell(Outcome outcome, const QString& msg, const QString& msg2) override
     {
-        if (outcome == Outcome::Failure)
-            failed_ = true;
+        if (line_)
+            line_->stop();
+        failed_ = failed_ || outcome == Outcome::Failure;
+        cancelled_ = cancelled_ || outcome == Outcome::Cancelled;
         writeLines(outcome == Outcome::Success ? stdout : stderr, msg, msg2);
     }
 
     // Standard error, so that what a script reads from standard output stays this run's own.
     void inform(const QString& msg, const QString& msg2) override { writeLines(stderr, msg, msg2); }
 
-    [[nodiscard]] bool failed() const { return failed_; }
+    void copyStarting(const QStringList& sources, const QStringList& landingFolders) override
+    {
+        if (!line_)
+            return;
+        progress_.copyStarting(sources, landingFolders);
+        line_->start();
+    }
+
+    void phaseChanged(Phase phase) override { progress_.phaseChanged(phase); }
+
+    platform::Cancellation* cancellation() override { return &cancellation_; }
+
+    [[nodiscard]] int exitStatus() const
+    {
+        if (cancelled_)
+            return kExitCancelled;
+        return failed_ ? kExitReportedFailure : kExitSuccess;
+    }
 
 private:
     bool deleteFirst_;
     bool failed_ = false;
+    bool cancelled_ = false;
+    platform::Cancellation cancellation_;
+    TransferProgress progress_;
+    std::optional<TerminalProgressLine> line_;
 };
 
 int badUsage(const QString& problem, const QCommandLineParser& parser)
@@ -121,9 +152,16 @@ int commandLineMain(int argc, char** argv)
     const QCommandLineOption listOption(QStringLiteral("list"),
                                         QStringLiteral("With --dry-run: list every name, not only the first ones."));
     parser.addOption(listOption);
+    const QCommandLineOption verifyOption(
+        QStringLiteral("verify"),
+        QStringLiteral("With export or import: compare the copy with its source before it takes its place; a difference fails the run."));
+    parser.addOption(verifyOption);
+    const QCommandLineOption quietOption(QStringLiteral("quiet"),
+                                         QStringLiteral("No progress line on a terminal."));
+    parser.addOption(quietOption);
     parser.addPositionalArgument(QStringLiteral("command"),
                                  QStringLiteral("export DEST, import SRC, or verify FOLDER"),
-                                 QStringLiteral("export DEST | import SRC [--delete-first] [--dry-run [--list]] | verify FOLDER"));
+                                 QStringLiteral("export DEST [--verify] | import SRC [--delete-first] [--verify | --dry-run [--list]] | verify FOLDER"));
 
     if (!parser.parse(argumentsAsPaths(argc, argv)))
         return badUsage(parser.errorText(), parser);
@@ -153,9 +191,13 @@ int commandLineMain(int argc, char** argv)
         return badUsage(QStringLiteral("--dry-run belongs to import"), parser);
     if (parser.isSet(listOption) && !dryRun)
         return badUsage(QStringLiteral("--list belongs to --dry-run"), parser);
+    const bool verifyCopy = parser.isSet(verifyOption);
+    if (verifyCopy && (command == QStringLiteral("verify") || dryRun))
+        return badUsage(QStringLiteral("--verify belongs to export and import"), parser);
 
     const HostFolders host = hostFoldersOfCurrentUser();
-    ConsoleConversation conversation(deleteFirst);
+    // The progress line is for a person watching a terminal, never for a script or a log.
+    ConsoleConversation conversation(deleteFirst, !parser.isSet(quietOption) && platform::isTerminal(2));
     const std::optional<QString> folder = absoluteFolder(operands.at(1));
     if (!folder) {
         writeLines(stderr, QStringLiteral("現在のフォルダがわかりません"), QStringLiteral("フォルダを絶対パスで指定してください"));
@@ -181,11 +223,14 @@ int commandLineMain(int argc, char** argv)
         return previewImportFrom(*folder, host, deleteFirst ? DeleteStep::Taken : DeleteStep::Skipped,
                                  parser.isSet(listOption) ? NameListing::All : NameListing::First);
     }
+    // Ctrl-C cancels as the window's Cancel does: what was copied goes, the host data stays.
+    const platform::InterruptWatch interrupts([&conversation] { conversation.cancellation()->cancel(); });
+    const CopyCheck check = verifyCopy ? CopyCheck::CompareWithSource : CopyCheck::None;
     if (command == QStringLiteral("export"))
-        exportInto(*folder, host, conversation);
+        exportInto(*folder, host, conversation, check);
     else
-        importFrom(*folder, host, conversation);
-    return conversation.failed() ? kExitReportedFailure : kExitSuccess;
+        importFrom(*folder, host, conversation, check);
+    return conversation.exitStatus();
 }
 
 }  // namespace Transfer

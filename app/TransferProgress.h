@@ -3,6 +3,8 @@
 // land in while they run.
 #pragma once
 
+#include "Transfer.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -13,14 +15,6 @@
 #include <thread>
 
 namespace Transfer {
-
-enum class Phase {
-    Preparing,  // checks and the question, before any copy
-    Copying,
-    Verifying,  // the copy compared with its source
-    Switching,  // the host data changes over; no stopping from here on
-    Finishing,  // what was set aside is cleaned up
-};
 
 struct ProgressSnapshot {
     Phase phase = Phase::Preparing;

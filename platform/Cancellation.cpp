@@ -15,10 +15,17 @@ thread_local Cancellation* currentCancellation = nullptr;
 void Cancellation::cancel()
 {
     const std::lock_guard lock(mutex_);
-    if (cancelled_.exchange(true))
+    if (committed_ || cancelled_.exchange(true))
         return;
     for (const pid_t group : processGroups_)
         ::kill(-group, SIGTERM);
+}
+
+bool Cancellation::commit()
+{
+    const std::lock_guard lock(mutex_);
+    committed_ = !cancelled_.load();
+    return committed_;
 }
 
 bool Cancellation::adopt(pid_t processGroup)

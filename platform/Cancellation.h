@@ -18,10 +18,14 @@ public:
 
     // Any thread, but not a signal handler: marks the work cancelled and ends every child that a
     // runner started under it (SIGTERM to the child's process group, so a shell and the program it
-    // runs both end). Later calls do nothing more.
+    // runs both end). Later calls, and calls after commit(), do nothing.
     void cancel();
 
     [[nodiscard]] bool isCancelled() const { return cancelled_.load(); }
+
+    // The work passes a point from which it must go to its end: false when it was cancelled
+    // already; after true, cancel() does nothing.
+    [[nodiscard]] bool commit();
 
     // For the runners. A child that leads its own process group is ended on cancel until it is
     // released; false when the work is cancelled already, and the caller must end the child.
@@ -30,6 +34,7 @@ public:
 
 private:
     std::atomic<bool> cancelled_{false};
+    bool committed_ = false;
     std::mutex mutex_;
     std::vector<pid_t> processGroups_;
 };
