@@ -84,7 +84,7 @@ TEST_F(CommandLineTest, HelpAndVersionNeedNoHostFolders)
 {
     const Finished help = run({QStringLiteral("--help")});
     EXPECT_EQ(help.exitCode, 0);
-    EXPECT_TRUE(help.out.contains(QStringLiteral("export DEST | import SRC [--delete-first] [--dry-run [--list]] | verify FOLDER"))) << help.out.toStdString();
+    EXPECT_TRUE(help.out.contains(QStringLiteral("export DEST [--verify] | import SRC [--delete-first] [--verify | --dry-run [--list]] | verify FOLDER"))) << help.out.toStdString();
     EXPECT_EQ(help.err, QString());
 
     const Finished version = run({QStringLiteral("--version")});
