@@ -56,7 +56,8 @@ public:
 
     void copyStarted()
     {
-        if (!alertUp_ && !dialog_)
+        copyStarted_ = true;
+        if (!hiddenForGood_ && !dialog_)
             showLater_.start();
         refresh_.start();
     }
@@ -68,10 +69,13 @@ public:
             cancelButton_->setEnabled(false);
     }
 
-    // Alerts go over nothing: the dialog hides for good before one comes up.
+    // Alerts go over nothing: once the copies have begun, the dialog hides for good before an
+    // alert comes up (what follows one is short, or the end).
     void alertComing()
     {
-        alertUp_ = true;
+        if (!copyStarted_)
+            return;
+        hiddenForGood_ = true;
         showLater_.stop();
         if (dialog_)
             dialog_->hide();
@@ -80,7 +84,7 @@ public:
 private:
     void show()
     {
-        if (alertUp_)
+        if (hiddenForGood_)
             return;
         dialog_ = std::make_unique<TransferProgressDialog>(parent_);
         dialog_->setObjectName(QString::fromLatin1(kTransferProgressDialogName));
@@ -126,7 +130,8 @@ private:
     std::unique_ptr<TransferProgressDialog> dialog_;
     QPushButton* cancelButton_ = nullptr;
     bool cancellable_ = true;
-    bool alertUp_ = false;
+    bool copyStarted_ = false;
+    bool hiddenForGood_ = false;
 };
 
 // Used on the worker thread. Each question and alert runs on the main thread, and the worker waits
