@@ -1,6 +1,7 @@
 // Transfer progress: scans of the sources once and of the landing folders over and over.
 #include "TransferProgress.h"
 
+#include "platform/DirectoryWalk.h"
 #include "text/BrenvoPath.h"
 
 #include <algorithm>
@@ -19,14 +20,35 @@ struct Measure {
     quint64 bytes = 0;
 };
 
-Measure measureFolders(const QStringList& folders)
+// The library's own measures of the sources.
+Measure measureSources(const QStringList& folders)
 {
     Measure measure;
     for (const QString& folder : folders) {
         measure.files += BrenvoPath::fileCount(folder);
-        // A folder that is not there yet holds nothing; allFilesSize would give its own size.
+        // A folder that is not there holds nothing; allFilesSize would give its own size.
         if (BrenvoPath::isFolderPath(folder))
             measure.bytes += BrenvoPath::allFilesSize(folder);
+    }
+    return measure;
+}
+
+// The same measures of the landing folders in one walk rather than two, since they are taken
+// again and again while the copies write there: the files that fileCount counts (a name without a
+// leading ".", something other than a folder where a link leads) and the sizes allFilesSize adds
+// (a link's own). A folder that is not there yet holds nothing.
+Measure measureLanded(const QStringList& folders)
+{
+    Measure measure;
+    for (const QString& folder : folders) {
+        (void)platform::walkTree(folder, [&](const platform::WalkEntry& entry) {
+            if (entry.kind() != platform::ItemKind::Folder && entry.kind() != platform::ItemKind::Missing &&
+                entry.name().front() != '.') {
+                ++measure.files;
+                measure.bytes += entry.ownSize().value_or(0);
+            }
+            return platform::WalkStep::Continue;
+        });
     }
     return measure;
 }
@@ -40,7 +62,7 @@ TransferProgress::~TransferProgress()
 
 void TransferProgress::copyStarting(const QStringList& sources, const QStringList& landingFolders)
 {
-    const Measure total = measureFolders(sources);
+    const Measure total = measureSources(sources);
     stopMeasuring();
     {
         const std::lock_guard lock(mutex_);
@@ -86,7 +108,7 @@ void TransferProgress::measure(const std::stop_token& stop)
     while (!stop.stop_requested()) {
         lock.unlock();
         const Clock::time_point scanStart = Clock::now();
-        const Measure landed = measureFolders(folders);
+        const Measure landed = measureLanded(folders);
         const Clock::time_point scanEnd = Clock::now();
         lock.lock();
         if (stop.stop_requested())
