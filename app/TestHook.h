@@ -4,9 +4,11 @@
 
 namespace Transfer {
 
-// When the environment variable QL_MASK_PRESET_STOP_AT names this step, the program stops itself
+// When the environment variable QL_MASK_PRESET_STOP_AT names this step (or a list of steps
+// separated by commas holds it), the program stops itself
 // with SIGSTOP; the test that started it sees the stop (waitpid with WUNTRACED) and then kills it
-// or lets it go on with SIGCONT. Inert whenever the variable is unset or names another step.
+// or lets it go on with SIGCONT; the transfer benchmark times the phases between stops this way.
+// Inert whenever the variable is unset or names other steps.
 //
 // The steps, in the order an import meets them: "import-copied" (both copies are in the staging
 // folders), "import-kept-aside" (with delete-first: after the first host entry was moved aside),

@@ -194,13 +194,13 @@ QString partialExportPrefix(const QString& destination)
 
 QString exportCopyCommandLine(const QString& hostFolder, const QString& exportFolder)
 {
-    return QStringLiteral("cp -r -f -H %1 %2")
+    return QStringLiteral("exec cp -r -f -H %1 %2")
         .arg(platform::quoteForShell(hostFolder), platform::quoteForShell(exportFolder + u'/'));
 }
 
 QString importCopyCommandLine(const QString& sourceFolder, const QString& stagingFolder)
 {
-    return QStringLiteral("cp -r -f -H %1 %2")
+    return QStringLiteral("exec cp -r -f -H %1 %2")
         .arg(platform::quoteForShell(sourceFolder), platform::quoteForShell(stagingFolder + u'/'));
 }
 
@@ -382,14 +382,18 @@ void importFrom(const QString& source, const HostFolders& host, Conversation& co
     stopForTestsAt("import-switched");
     conversation.phaseChanged(Phase::Finishing);
 
-    const platform::Status mattesGone = mattes->remove();
-    const platform::Status presetsGone = presets->remove();
-    if (!mattesGone || !presetsGone) {
-        platform::log(QStringLiteral("import: could not remove the work folders: %1")
-                          .arg((mattesGone ? presetsGone : mattesGone).message));
+    // The journal stays until the work folders are gone, so that the next start finishes the job.
+    QStringList left;
+    for (ImportStaging* staging : {&*mattes, &*presets}) {
+        if (const platform::Status removed = staging->remove(); !removed) {
+            platform::log(QStringLiteral("import: could not remove %1: %2").arg(staging->workFolder(), removed.message));
+            left.append(staging->workFolder());
+        }
+    }
+    if (!left.isEmpty()) {
         conversation.tell(Outcome::Success, QStringLiteral("取り込みに成功しました"),
-                          QStringLiteral("作業用フォルダ「%1」「%2」が削除できませんでした。次回の起動時に削除します")
-                              .arg(mattes->workFolder(), presets->workFolder()));
+                          QStringLiteral("作業用フォルダ「%1」が削除できませんでした。次回の起動時に削除します")
+                              .arg(left.join(QStringLiteral("」「"))));
         return;
     }
     if (const platform::Status removed = removeJournal(journal); !removed)

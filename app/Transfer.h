@@ -71,6 +71,9 @@ extern const QString kPresetsFolderName;
 // always goes onto the base name: with "-2" free and "-3" taken, "-2" is the answer.
 [[nodiscard]] QString firstFreeExportFolder(const QString& destination);
 
+// The copies' command lines run cp in the shell's place ("exec"): the shell's own child would
+// outlive a killed program, while the shell itself, and so cp, dies with it (Process.h).
+
 // cp -r -f of the host folder into the export folder, so it arrives there under its own name with
 // everything in it, hidden entries included. Both paths are quoted for the shell. -H follows a
 // host folder that is a link to a folder (start-up accepts one), so the export holds its content

@@ -2,15 +2,22 @@
 """Times ql-mask-preset's export and import of a generated host tree against cp -a of the same tree.
 
 Usage: transfer_bench.py PATH-TO-ql-mask-preset [--data DIR] [--files N] [--megabytes M] [--runs R]
+                         [--flat]
 
 The tree (about 20,000 files and 1 GB by default) is generated under DIR, outside the repository,
 and deleted afterwards. Each measurement is repeated R times, the program and its peers taking turns,
-each starting with the page cache written back, and the medians are compared.
+each starting with the page cache written back, and the medians are compared. --flat puts every
+file directly into Mattes and Presets, so that the import's switch moves one entry per file.
+
+The import's phases are timed apart in R further runs of the program alone: it stops itself after
+the copies and after the switch (its test hook, QL_MASK_PRESET_STOP_AT), and the time between the
+stops is the switch (moving the host entries aside, the journal, moving the staged entries in).
 """
 
 import argparse
 import os
 import shutil
+import signal
 import statistics
 import subprocess
 import sys
@@ -20,14 +27,14 @@ APP = ("Library/Application Support/QuadraLoom/Bottles/quadraloom/drive_c/users/
        "Application Data/Halvoran/App")
 
 
-def generate(host_app, files, total_bytes):
-    """Mattes gets four fifths of the files, Presets the rest, 200 files a sub-folder."""
+def generate(host_app, files, total_bytes, flat):
+    """Mattes gets four fifths of the files, Presets the rest, 200 files a sub-folder (or none)."""
     size = total_bytes // files
     blob = os.urandom(size + 4096)
     counts = {"Mattes": files * 4 // 5, "Presets": files - files * 4 // 5}
     for folder, count in counts.items():
         for index in range(count):
-            sub = os.path.join(host_app, folder, "set-%03d" % (index // 200))
+            sub = os.path.join(host_app, folder) if flat else os.path.join(host_app, folder, "set-%03d" % (index // 200))
             if index % 200 == 0:
                 os.makedirs(sub, exist_ok=True)
             offset = index % 4096
@@ -45,6 +52,26 @@ def timed(command, env):
     return time.perf_counter() - start
 
 
+def phases(command, env):
+    """The seconds from start to the stop after the copies, from there to the stop after the
+    switch, and from there to the end."""
+    os.sync()
+    marks = [time.perf_counter()]
+    process = subprocess.Popen(command, env=dict(env, QL_MASK_PRESET_STOP_AT="import-copied,import-switched"),
+                               stdout=subprocess.DEVNULL)
+    while True:
+        _, status = os.waitpid(process.pid, os.WUNTRACED)
+        marks.append(time.perf_counter())
+        if os.WIFSTOPPED(status):
+            os.kill(process.pid, signal.SIGCONT)
+            continue
+        process.returncode = os.waitstatus_to_exitcode(status)
+        break
+    if process.returncode != 0 or len(marks) != 4:
+        sys.exit("the timed import failed")
+    return [later - earlier for earlier, later in zip(marks, marks[1:])]
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("program")
@@ -52,6 +79,7 @@ def main():
     parser.add_argument("--files", type=int, default=20000)
     parser.add_argument("--megabytes", type=int, default=1024)
     parser.add_argument("--runs", type=int, default=5)
+    parser.add_argument("--flat", action="store_true")
     args = parser.parse_args()
 
     program = os.path.abspath(args.program)
@@ -62,7 +90,7 @@ def main():
     host_app = os.path.join(home, APP)
     env = dict(os.environ, HOME=home)
     try:
-        generate(host_app, args.files, args.megabytes * 1024 * 1024)
+        generate(host_app, args.files, args.megabytes * 1024 * 1024, args.flat)
         out = os.path.join(data, "out")
         source = os.path.join(out, "QLMaskPresetData")
         mattes = os.path.join(host_app, "Mattes")
@@ -73,7 +101,11 @@ def main():
         subprocess.run([program, "export", out], env=env, check=True, stdout=subprocess.DEVNULL)
 
         target = os.path.join(data, "export-target")
-        line = 'rm -rf "$1"/* "$2"/* && cp {0} "$3"/Mattes/* "$1"/ && cp {0} "$3"/Presets/* "$2"/'
+        # find and "/." rather than "*", which a flat folder of 16,000 entries takes past the
+        # argument limit; "/." also copies the source's one hidden file a folder, which the program
+        # leaves out.
+        line = ('find "$1" "$2" -mindepth 1 -maxdepth 1 ! -name ".*" -exec rm -rf {{}} + && '
+                'cp {0} "$3"/Mattes/. "$1"/ && cp {0} "$3"/Presets/. "$2"/')
         # Each export writes into a fresh folder that is removed untimed; each import replaces the
         # host entries with the source's, the same tree, so every import starts from the same state.
         exports = {
@@ -107,9 +139,15 @@ def main():
             print("%-22s %7.3f s | cp -a %7.3f s, ratio %.3f | cp -r -f %7.3f s, ratio %.3f"
                   % (name, a, b, a / b, c, a / c))
 
-        print("tree: %d files, %d MiB, %d runs, medians" % (args.files, args.megabytes, args.runs))
+        phase_times = [phases(imports["ours"], env) for _ in range(args.runs)]
+        copy, switch, cleanup = (statistics.median(times) for times in zip(*phase_times))
+
+        print("tree: %d files%s, %d MiB, %d runs, medians"
+              % (args.files, " flat" if args.flat else "", args.megabytes, args.runs))
         report("export", *(export_times[name] for name in names))
         report("import --delete-first", *(import_times[name] for name in names))
+        print("import phases: copies %.3f s, switch %.3f s (%.1f%% of the copies), deleting what was aside %.3f s"
+              % (copy, switch, 100 * switch / copy, cleanup))
     finally:
         shutil.rmtree(data, ignore_errors=True)
 

@@ -3,6 +3,18 @@
 #include "CommandLineRun.h"
 #include "TransferScenarios.h"
 
+#include "support/ProgramRun.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 namespace transfertest {
@@ -90,6 +102,106 @@ TEST_F(CommandLineTest, HelpAndVersionNeedNoHostFolders)
     const Finished version = run({QStringLiteral("--version")});
     EXPECT_EQ(version.exitCode, 0);
     EXPECT_EQ(version.out, QStringLiteral("ql-mask-preset %1\n").arg(QStringLiteral(BRENVO_EXPECTED_VERSION)));
+}
+
+// Runs the program with arguments and a current folder given as bytes, which QProcess cannot pass.
+struct BytesRun {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+BytesRun runWithBytes(const QString& home, const QList<QByteArray>& arguments, const QByteArray& workingFolder,
+                      const QMap<QByteArray, QByteArray>& environment = {})
+{
+    QTemporaryDir outputs;
+    QMap<QByteArray, QByteArray> variables{{"HOME", QFile::encodeName(home)}};
+    variables.insert(environment);
+    testsupport::ProgramRun run(QByteArrayLiteral(QL_MASK_PRESET_EXECUTABLE), arguments, variables, outputs.path(),
+                                workingFolder);
+    BytesRun result;
+    result.exitCode = run.finish();
+    result.out = run.out();
+    result.err = run.err();
+    return result;
+}
+
+bool existsAsBytes(const QByteArray& path)
+{
+    struct stat info{};
+    return ::lstat(path.constData(), &info) == 0;
+}
+
+TEST_F(CommandLineTest, PathsThatAreNotUtf8AreTheFoldersNamed)
+{
+    prepareHome(QStringLiteral("home"));
+    const QByteArray base = QFile::encodeName(root());
+    const QByteArray dest = base + "/bk\xff";
+    const QByteArray current = base + "/cur\xfe";
+    ASSERT_EQ(::mkdir(current.constData(), 0755), 0);
+
+    // An absolute destination, and a relative one taken from a current folder that is not UTF-8.
+    const BytesRun absolute = runWithBytes(home(), {"export", dest}, {});
+    EXPECT_EQ(absolute.exitCode, 0) << absolute.err.toStdString();
+    EXPECT_TRUE(existsAsBytes(dest + "/QLMaskPresetData/Mattes/m1"));
+    EXPECT_FALSE(existsAsBytes(base + "/bk\xef\xbf\xbd"));
+    const BytesRun relative = runWithBytes(home(), {"export", "out"}, current);
+    EXPECT_EQ(relative.exitCode, 0) << relative.err.toStdString();
+    EXPECT_TRUE(existsAsBytes(current + "/out/QLMaskPresetData/Presets/warm"));
+
+    // And back in from the folder with the odd name.
+    ASSERT_EQ(::unlink((dest + "/QLMaskPresetData/Mattes/m1").constData()), 0);
+    const BytesRun imported = runWithBytes(home(), {"import", dest + "/QLMaskPresetData", "--delete-first"}, {});
+    EXPECT_EQ(imported.exitCode, 0) << imported.err.toStdString();
+    Tree expected = standardHostTree();
+    expected.remove(QStringLiteral("Mattes/m1"));
+    EXPECT_EQ(snapshot(hostApp()), expected);
+}
+
+TEST_F(CommandLineTest, NoArgumentsWithoutADisplayIsBadUsage)
+{
+    prepareHome(QStringLiteral("home"));
+    const BytesRun run = runWithBytes(home(), {}, {},
+                                      {{"DISPLAY", QByteArray()}, {"WAYLAND_DISPLAY", QByteArray()}, {"QT_QPA_PLATFORM", QByteArray()}});
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.out, QString());
+    EXPECT_TRUE(run.err.startsWith(QStringLiteral("ql-mask-preset: ディスプレイがないため、ウィンドウを開けません\n")))
+        << run.err.toStdString();
+}
+
+TEST_F(CommandLineTest, EveryOptionTheHelpListsWorks)
+{
+    const Finished help = run({QStringLiteral("--help")});
+    ASSERT_EQ(help.exitCode, 0);
+    for (const QString& option : {QStringLiteral("-h"), QStringLiteral("--help"), QStringLiteral("--help-all"),
+                                  QStringLiteral("-v"), QStringLiteral("--version")}) {
+        SCOPED_TRACE(option.toStdString());
+        EXPECT_TRUE(help.out.contains(option));
+        const Finished listed = run({option});
+        EXPECT_EQ(listed.exitCode, 0);
+        EXPECT_FALSE(listed.out.isEmpty());
+        EXPECT_EQ(listed.err, QString());
+    }
+}
+
+TEST_F(CommandLineTest, SourceFolderOfTwentyThousandEntriesImports)
+{
+    prepareHome(QStringLiteral("home"));
+    const QString mattes = makeFolder(QStringLiteral("big/Mattes"));
+    makeFolder(QStringLiteral("big/Presets"));
+    constexpr int kEntries = 20000;
+    for (int i = 0; i < kEntries; ++i) {
+        const QByteArray path = QFile::encodeName(mattes) + "/mask-" + QByteArray::number(i) + ".qlm";
+        const int descriptor = ::open(path.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        ASSERT_GE(descriptor, 0);
+        ::close(descriptor);
+    }
+    const Finished result = run({QStringLiteral("import"), pathOf(QStringLiteral("big")), QStringLiteral("--delete-first")});
+    EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
+    const QStringList host = QDir(hostMattes()).entryList(QDir::Files | QDir::Hidden);
+    EXPECT_EQ(host.size(), kEntries + 1);  // with the hidden host entry
+    EXPECT_TRUE(host.contains(QStringLiteral("mask-19999.qlm")));
+    EXPECT_TRUE(QDir(hostPresets()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
 }
 
 struct BadUsage {

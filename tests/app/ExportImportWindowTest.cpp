@@ -5,6 +5,8 @@
 #include "Launch.h"
 #include "support/ModalDriver.h"
 
+#include "platform/FolderLock.h"
+
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
@@ -129,6 +131,46 @@ TEST_F(WindowTransferTest, CancelledChooserDoesNothing)
     QTest::qWait(50);
     EXPECT_TRUE(answerer.seen().isEmpty());
     EXPECT_TRUE(folders() == before);
+}
+
+TEST_F(WindowTransferTest, StartUpPutsBackWhatAnInterruptedImportKeptAsideAndSaysSo)
+{
+    prepareHome(QStringLiteral("home"));
+    const QString kept = hostApp() + QStringLiteral("/.Presets-kept-Zz9Yy8");
+    ASSERT_TRUE(QDir().mkpath(kept));
+    ASSERT_TRUE(QDir().rename(hostPresets() + QStringLiteral("/warm"), kept + QStringLiteral("/warm")));
+    testsupport::MessageBoxAnswerer answerer({QStringLiteral("はい")});
+    LoadedMainWindow loaded = start();
+    ASSERT_EQ(answerer.seen().size(), 1);
+    EXPECT_EQ(answerer.seen()[0].text, QStringLiteral("前回中断された取り込みを取り消しました"));
+    EXPECT_EQ(answerer.seen()[0].informativeText, QStringLiteral("マスク・プリセットは取り込み前の状態に戻っています"));
+    EXPECT_EQ(snapshot(hostApp()), standardHostTree());
+    EXPECT_TRUE(loaded.window->exportButton()->isEnabled());
+}
+
+TEST_F(WindowTransferTest, ButtonsWhileAnotherRunHoldsTheFoldersSayItAndTouchNothing)
+{
+    prepareHome(QStringLiteral("home"));
+    makeFolder(QStringLiteral("dest"));
+    lay(pathOf(QStringLiteral("backup")), standardSourceTree());
+    // Another run holds the lock on the folder of the host folders, as a live import does.
+    const platform::FolderLock other = platform::FolderLock::tryTake(hostApp());
+    ASSERT_EQ(other.state(), platform::FolderLock::State::Held);
+    LoadedMainWindow loaded = start();
+    testsupport::MessageBoxAnswerer answerer({QStringLiteral("はい"), kKeepAnswer, QStringLiteral("はい")});
+    ASSERT_NE(pressAndOpenChooser(loaded.window->exportButton(), kExportMessage), nullptr);
+    ASSERT_TRUE(testsupport::confirmFolderChooser(pathOf(QStringLiteral("dest"))));
+    ASSERT_NE(pressAndOpenChooser(loaded.window->inportButton(), kImportMessage), nullptr);
+    ASSERT_TRUE(testsupport::confirmFolderChooser(pathOf(QStringLiteral("backup"))));
+    const QList<testsupport::SeenMessageBox>& seen = answerer.seen();
+    ASSERT_EQ(seen.size(), 3);
+    for (const int index : {0, 2}) {
+        EXPECT_EQ(seen[index].text, QStringLiteral("別のエクスポートまたはインポートが実行中です"));
+        EXPECT_EQ(seen[index].informativeText, QStringLiteral("終わってから再度実行してください"));
+    }
+    EXPECT_EQ(seen[1].text, kQuestion);
+    EXPECT_TRUE(snapshot(pathOf(QStringLiteral("dest"))).isEmpty());
+    EXPECT_EQ(snapshot(hostApp()), standardHostTree());
 }
 
 }  // namespace

@@ -34,6 +34,8 @@ const Told kCopyFailed{QStringLiteral("ファイルコピー失敗"), QString(),
 const Told kDeleteFailed{QStringLiteral("ファイル削除失敗"), QString(), true};
 const Told kCannotCreate{QStringLiteral("出力フォルダが作成できません"),
                          QStringLiteral("書き込み権限のあるフォルダを選択してください"), true};
+const Told kInsideHost{QStringLiteral("このフォルダは選択できません"),
+                       QStringLiteral("QuadraLoomのMattes・Presetsフォルダの中や、それらを含むフォルダは選択できません"), true};
 const Told kNothingToImport{QStringLiteral("インポートする情報が含まれていません"),
                             QStringLiteral("選択したフォルダ内に「Mattes」「Presets」のフォルダが含まれていません"), true};
 
@@ -355,6 +357,60 @@ std::vector<Scenario> makeScenarios()
                     .deleteFirst = true,
                     .told = {kDeleteFailed, kImported},
                     .verify = [](TransferTest& test) { EXPECT_EQ(snapshot(test.hostApp()), hostAfterImportKeeping()); }});
+
+    // A link that an earlier import brought in is replaced by the new file, never written through:
+    // the file and the folder it leads to, outside the data folder, stay as they were.
+    list.push_back({.name = "ImportKeepingReplacesPlantedLinksInsteadOfWritingThroughThem",
+                    .action = Action::Import,
+                    .arrange = [](TransferTest& test) {
+                        test.writeFile(QStringLiteral("outside/precious"), "precious");
+                        test.writeFile(QStringLiteral("outside/folder/own"), "own");
+                        ASSERT_TRUE(QFile::link(test.pathOf(QStringLiteral("outside/precious")),
+                                                test.hostMattes() + QStringLiteral("/shared.q")));
+                        ASSERT_TRUE(QFile::link(test.pathOf(QStringLiteral("outside/folder")),
+                                                test.hostMattes() + QStringLiteral("/Linked")));
+                        Tree source = standardSourceTree();
+                        source.insert(QStringLiteral("Mattes/shared.q"), "new shared mask");
+                        source.insert(QStringLiteral("Mattes/Linked/new"), "new linked mask");
+                        test.lay(test.pathOf(QStringLiteral("backup")), source);
+                    },
+                    .chosen = QStringLiteral("backup"),
+                    .asksQuestion = true,
+                    .told = {kImported},
+                    .verify = [](TransferTest& test) {
+                        EXPECT_EQ(snapshot(test.pathOf(QStringLiteral("outside"))),
+                                  (Tree{{QStringLiteral("precious"), "precious"},
+                                        {QStringLiteral("folder/"), {}},
+                                        {QStringLiteral("folder/own"), "own"}}));
+                        Tree expected = hostAfterImportKeeping();
+                        expected.insert(QStringLiteral("Mattes/shared.q"), "new shared mask");
+                        expected.insert(QStringLiteral("Mattes/Linked/"), {});
+                        expected.insert(QStringLiteral("Mattes/Linked/new"), "new linked mask");
+                        EXPECT_EQ(snapshot(test.hostApp()), expected);
+                        EXPECT_FALSE(QFileInfo(test.hostMattes() + QStringLiteral("/shared.q")).isSymLink());
+                    }});
+
+    // The live data is never the place of an export or the source of an import.
+    list.push_back({.name = "ExportIntoAHostFolderIsRefused",
+                    .action = Action::Export,
+                    .arrange = [](TransferTest&) {},
+                    .chosen = QStringLiteral("home/") + kAppFolder + QStringLiteral("/Mattes/Portrait"),
+                    .told = {kInsideHost},
+                    .verify = expectHostUnchanged});
+
+    list.push_back({.name = "ImportFromInsideAHostFolderIsRefused",
+                    .action = Action::Import,
+                    .arrange = [](TransferTest& test) { test.lay(test.hostPresets() + QStringLiteral("/backup"), standardSourceTree()); },
+                    .chosen = QStringLiteral("home/") + kAppFolder + QStringLiteral("/Presets/backup"),
+                    .told = {kInsideHost},
+                    .verify = expectHostUnchanged});
+
+    list.push_back({.name = "ImportOfTheHostFoldersThemselvesIsRefused",
+                    .action = Action::Import,
+                    .arrange = [](TransferTest&) {},
+                    .chosen = QStringLiteral("home/") + kAppFolder,
+                    .told = {kInsideHost},
+                    .verify = expectHostUnchanged});
 
     list.push_back({.name = "ImportWithShellCharactersEverywhere",
                     .action = Action::Import,

@@ -1,0 +1,361 @@
+// The command line as a real process that is killed, interrupted, run twice at once, given bytes
+// that are not UTF-8 or a full disk: the host folders must end as the originals or the whole
+// import, and the next run must clean up after a killed one.
+#include "TransferScenarios.h"
+
+#include "support/ProgramRun.h"
+#include "support/Unwritable.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <chrono>
+#include <memory>
+#include <cstring>
+#include <optional>
+#include <thread>
+
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+namespace transfertest {
+namespace {
+
+const QByteArray kProgram = QByteArrayLiteral(QL_MASK_PRESET_EXECUTABLE);
+const QString kFinished = QStringLiteral("前回中断された取り込みを完了しました\n");
+const QString kUndone = QStringLiteral("前回中断された取り込みを取り消しました\nマスク・プリセットは取り込み前の状態に戻っています\n");
+const QString kBusy = QStringLiteral("別のエクスポートまたはインポートが実行中です\n終わってから再度実行してください\n");
+const QString kExported = QStringLiteral("書き出しに成功しました\n「QLMaskPresetData」のフォルダ名で書き出しました\n");
+const QString kImported = QStringLiteral("取り込みに成功しました\n");
+const QString kCopyFailed = QStringLiteral("ファイルコピー失敗\n");
+
+// Stands in for cp: before copying, it stops itself when its arguments hold $QL_TEST_STOP_CP, and
+// ends itself with SIGINT (writing nothing) when they hold $QL_TEST_INT_CP.
+const QByteArray kCpStandIn = QByteArrayLiteral(
+    "#!/bin/sh\n"
+    "case \"$*\" in *\"${QL_TEST_STOP_CP:-//none//}\"*) : > \"$QL_TEST_CP_STOPPED\"; kill -STOP $$;; esac\n"
+    "case \"$*\" in *\"${QL_TEST_INT_CP:-//none//}\"*) kill -INT $$;; esac\n"
+    "exec /bin/cp \"$@\"\n");
+
+// The processes alive now whose environment holds the marker, the killed program's descendants
+// among them however they were started.
+QList<pid_t> processesMarkedWith(const QByteArray& marker)
+{
+    QList<pid_t> found;
+    const QByteArray entry = "QL_TEST_RUN_MARKER=" + marker;
+    for (const QString& name : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool number = false;
+        const pid_t pid = name.toInt(&number);
+        if (!number)
+            continue;
+        const std::optional<QByteArray> stat = testsupport::readWholeFile(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat || stat->mid(stat->lastIndexOf(')') + 2, 1) == "Z")
+            continue;
+        const std::optional<QByteArray> environment = testsupport::readWholeFile(QStringLiteral("/proc/%1/environ").arg(pid));
+        if (environment && environment->split('\0').contains(entry))
+            found.append(pid);
+    }
+    return found;
+}
+
+class InterruptedRunTest : public TransferTest {
+protected:
+    void SetUp() override
+    {
+        prepareHome(QStringLiteral("home"));
+        lay(pathOf(QStringLiteral("backup")), standardSourceTree());
+        const QString standIn = writeFile(QStringLiteral("standin/cp"), kCpStandIn);
+        ASSERT_EQ(::chmod(QFile::encodeName(standIn).constData(), 0755), 0);
+        marker_ = QFile::encodeName(root());
+        hostBefore = snapshot(hostApp());
+    }
+
+    // The environment of every run: this test's home and marker, and the stand-in cp first on PATH.
+    QMap<QByteArray, QByteArray> environment(const QMap<QByteArray, QByteArray>& more = {}) const
+    {
+        QMap<QByteArray, QByteArray> variables{
+            {"HOME", QFile::encodeName(home())},
+            {"QL_TEST_RUN_MARKER", marker_},
+            {"PATH", QFile::encodeName(pathOf(QStringLiteral("standin"))) + ':' + qgetenv("PATH")},
+            {"QL_TEST_CP_STOPPED", QFile::encodeName(pathOf(QStringLiteral("cp-stopped")))},
+            {"QL_MASK_PRESET_STOP_AT", QByteArray()}};
+        variables.insert(more);
+        return variables;
+    }
+
+    QList<QByteArray> importArguments(bool deleteFirst) const
+    {
+        QList<QByteArray> arguments{"import", QFile::encodeName(pathOf(QStringLiteral("backup")))};
+        if (deleteFirst)
+            arguments.append("--delete-first");
+        return arguments;
+    }
+
+    // Waits, within a generous bound, until no process of the killed run is left.
+    void expectNoProcessOfTheRunAlive() const
+    {
+        for (int attempt = 0; attempt < 1000 && !processesMarkedWith(marker_).isEmpty(); ++attempt)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        const QList<pid_t> alive = processesMarkedWith(marker_);
+        EXPECT_TRUE(alive.isEmpty()) << "still alive: " << alive.size();
+        for (pid_t pid : alive)
+            ::kill(pid, SIGKILL);
+    }
+
+    QByteArray marker_;
+};
+
+struct KillMoment {
+    const char* name;
+    bool deleteFirst;
+    const char* stopAt;     // steps of the program's test hook (TestHook.h), or null
+    const char* stopCpOn;   // or: the stand-in cp stops when its arguments hold this
+    bool importWhole;       // the next run finds the whole import (else the originals)
+};
+
+std::ostream& operator<<(std::ostream& stream, const KillMoment& moment)
+{
+    return stream << moment.name;
+}
+
+class KilledImportTest : public InterruptedRunTest, public ::testing::WithParamInterface<KillMoment> {};
+
+TEST_P(KilledImportTest, NextRunFindsTheOriginalsOrTheWholeImport)
+{
+    const KillMoment& moment = GetParam();
+    QMap<QByteArray, QByteArray> variables;
+    if (moment.stopAt != nullptr)
+        variables.insert("QL_MASK_PRESET_STOP_AT", moment.stopAt);
+    if (moment.stopCpOn != nullptr)
+        variables.insert("QL_TEST_STOP_CP", moment.stopCpOn);
+    {
+        testsupport::ProgramRun killed(kProgram, importArguments(moment.deleteFirst), environment(variables), root());
+        if (moment.stopAt != nullptr) {
+            ASSERT_TRUE(killed.waitForStop()) << killed.err().toStdString();
+        } else {
+            for (int attempt = 0; attempt < 3000 && !QFileInfo::exists(pathOf(QStringLiteral("cp-stopped"))); ++attempt)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            ASSERT_TRUE(QFileInfo::exists(pathOf(QStringLiteral("cp-stopped")))) << killed.err().toStdString();
+        }
+        killed.kill();
+    }
+    expectNoProcessOfTheRunAlive();
+
+    makeFolder(QStringLiteral("after"));
+    testsupport::ProgramRun next(kProgram, {"export", QFile::encodeName(pathOf(QStringLiteral("after")))}, environment(), root());
+    EXPECT_EQ(next.finish(), 0);
+    EXPECT_EQ(next.err(), moment.importWhole ? kFinished : kUndone);
+    EXPECT_EQ(next.out(), kExported);
+
+    const Tree expected = !moment.importWhole ? hostBefore
+                          : moment.deleteFirst ? hostAfterImportDeleting()
+                                               : hostAfterImportKeeping();
+    // The whole host app folder: also shows that no work folder, kept entry or journal is left.
+    EXPECT_EQ(snapshot(hostApp()), expected);
+    EXPECT_EQ(snapshot(pathOf(QStringLiteral("after/QLMaskPresetData"))), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Transfer, KilledImportTest,
+    ::testing::Values(KillMoment{"CopyingMattesDeleting", true, nullptr, "backup/Mattes", false},
+                      KillMoment{"CopyingPresetsKeeping", false, nullptr, "backup/Presets", false},
+                      KillMoment{"CopiedDeleting", true, "import-copied", nullptr, false},
+                      KillMoment{"KeepingAside", true, "import-kept-aside", nullptr, false},
+                      KillMoment{"CommittedDeleting", true, "import-committed", nullptr, true},
+                      KillMoment{"CommittedKeeping", false, "import-committed", nullptr, true},
+                      KillMoment{"SwitchingDeleting", true, "import-switching", nullptr, true},
+                      KillMoment{"SwitchingKeeping", false, "import-copied-not,import-switching", nullptr, true},
+                      KillMoment{"SwitchedDeleting", true, "import-switched", nullptr, true}),
+    [](const ::testing::TestParamInfo<KillMoment>& row) { return std::string(row.param.name); });
+
+TEST_F(InterruptedRunTest, KilledExportLeavesOnlyAHiddenPartialFolderThatTheNextExportRemoves)
+{
+    const QString dest = makeFolder(QStringLiteral("dest"));
+    {
+        testsupport::ProgramRun killed(kProgram, {"export", QFile::encodeName(dest)},
+                          environment({{"QL_MASK_PRESET_STOP_AT", "export-copied"}}), root());
+        ASSERT_TRUE(killed.waitForStop());
+        killed.kill();
+    }
+    const QStringList left = QDir(dest).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    ASSERT_EQ(left.size(), 1);
+    EXPECT_TRUE(left.first().startsWith(QStringLiteral(".QLMaskPresetData-partial-"))) << left.first().toStdString();
+
+    // An import of such a folder finds nothing to import, rather than reporting success.
+    testsupport::ProgramRun import(kProgram, {"import", QFile::encodeName(dest)}, environment(), root());
+    EXPECT_EQ(import.finish(), 1);
+
+    testsupport::ProgramRun next(kProgram, {"export", QFile::encodeName(dest)}, environment(), root());
+    EXPECT_EQ(next.finish(), 0);
+    EXPECT_EQ(next.out(), kExported);
+    EXPECT_EQ(QDir(dest).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList{QStringLiteral("QLMaskPresetData")});
+    EXPECT_EQ(snapshot(pathOf(QStringLiteral("dest/QLMaskPresetData"))), hostBefore);
+}
+
+TEST_F(InterruptedRunTest, ExportTakesTheNameThatIsFreeWhenItsCopiesAreDone)
+{
+    // Another program makes the first name while the copies run: the export takes the next one,
+    // says so, and leaves the other folder as it was.
+    const QString dest = makeFolder(QStringLiteral("dest"));
+    testsupport::ProgramRun run(kProgram, {"export", QFile::encodeName(dest)},
+                                environment({{"QL_MASK_PRESET_STOP_AT", "export-copied"}}), root());
+    ASSERT_TRUE(run.waitForStop());
+    makeFolder(QStringLiteral("dest/QLMaskPresetData"));
+    run.resume();
+    EXPECT_EQ(run.finish(), 0);
+    EXPECT_EQ(run.out(), QStringLiteral("書き出しに成功しました\n「QLMaskPresetData-2」のフォルダ名で書き出しました\n"));
+    EXPECT_EQ(snapshot(pathOf(QStringLiteral("dest/QLMaskPresetData"))), Tree());
+    EXPECT_EQ(snapshot(pathOf(QStringLiteral("dest/QLMaskPresetData-2"))), hostBefore);
+}
+
+TEST_F(InterruptedRunTest, CopyEndedBySigintIsAFailureAndLosesNothing)
+{
+    for (const bool deleteFirst : {true, false}) {
+        SCOPED_TRACE(deleteFirst ? "deleting first" : "keeping");
+        testsupport::ProgramRun run(kProgram, importArguments(deleteFirst), environment({{"QL_TEST_INT_CP", "backup/Presets"}}), root());
+        EXPECT_EQ(run.finish(), 1);
+        EXPECT_EQ(run.out(), QString());
+        EXPECT_EQ(run.err(), kCopyFailed);
+        EXPECT_EQ(snapshot(hostApp()), hostBefore);
+    }
+}
+
+TEST_F(InterruptedRunTest, SecondRunWhileOneIsLiveIsRefusedAndTouchesNothing)
+{
+    testsupport::ProgramRun first(kProgram, importArguments(true), environment({{"QL_MASK_PRESET_STOP_AT", "import-copied"}}), root());
+    ASSERT_TRUE(first.waitForStop());
+    const QString dest = makeFolder(QStringLiteral("dest"));
+    const Tree hostWhileStopped = snapshot(hostApp());
+    const Tree sourceBefore = snapshot(pathOf(QStringLiteral("backup")));
+
+    const QList<QList<QByteArray>> others{{"export", QFile::encodeName(dest)}, importArguments(true), importArguments(false)};
+    for (const QList<QByteArray>& arguments : others) {
+        SCOPED_TRACE(arguments.join(' ').toStdString());
+        testsupport::ProgramRun second(kProgram, arguments, environment(), root());
+        EXPECT_EQ(second.finish(), 1);
+        EXPECT_EQ(second.out(), QString());
+        EXPECT_EQ(second.err(), kBusy);
+    }
+    EXPECT_EQ(snapshot(dest), Tree());
+    EXPECT_EQ(snapshot(hostApp()), hostWhileStopped);
+
+    first.resume();
+    EXPECT_EQ(first.finish(), 0);
+    EXPECT_EQ(first.out(), kImported);
+    EXPECT_EQ(snapshot(hostApp()), hostAfterImportDeleting());
+    EXPECT_EQ(snapshot(pathOf(QStringLiteral("backup"))), sourceBefore);
+}
+
+// A small tmpfs mounted for the test, unmounted when it goes.
+class SmallDisk {
+public:
+    explicit SmallDisk(const QString& folder) : path_(QFile::encodeName(folder))
+    {
+        QDir().mkpath(folder);
+        if (::mount("tmpfs", path_.constData(), "tmpfs", MS_NOSUID | MS_NODEV, "size=1m") == 0)
+            mounted_ = true;
+        else
+            reason_ = QStringLiteral("cannot mount a tmpfs here (%1); needs root and mount rights")
+                          .arg(QString::fromLocal8Bit(std::strerror(errno)));
+    }
+    ~SmallDisk()
+    {
+        if (mounted_)
+            ::umount2(path_.constData(), MNT_DETACH);
+    }
+    SmallDisk(const SmallDisk&) = delete;
+    SmallDisk& operator=(const SmallDisk&) = delete;
+
+    [[nodiscard]] bool mounted() const { return mounted_; }
+    [[nodiscard]] std::string reason() const { return reason_.toStdString(); }
+
+private:
+    QByteArray path_;
+    bool mounted_ = false;
+    QString reason_;
+};
+
+TEST_F(InterruptedRunTest, FullDiskDuringAnImportLeavesEveryHostFileWhole)
+{
+    // The host folders on a disk of 1 MiB, with a same-named file that the import would replace
+    // by one that does not fit.
+    SmallDisk disk(pathOf(QStringLiteral("small")));
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.reason();
+    prepareHome(QStringLiteral("small"));
+    lay(hostMattes(), {{QStringLiteral("big.bin"), QByteArray(100 * 1024, 'o')}});
+    lay(pathOf(QStringLiteral("backup")), {{QStringLiteral("Mattes/big.bin"), QByteArray(2 * 1024 * 1024, 'n')}});
+    const Tree before = snapshot(hostApp());
+    for (const bool deleteFirst : {false, true}) {
+        SCOPED_TRACE(deleteFirst ? "deleting first" : "keeping");
+        testsupport::ProgramRun run(kProgram, importArguments(deleteFirst), environment(), root());
+        EXPECT_EQ(run.finish(), 1);
+        EXPECT_EQ(run.err(), kCopyFailed);
+        EXPECT_EQ(snapshot(hostApp()), before);
+    }
+}
+
+TEST_F(InterruptedRunTest, FullDiskDuringAnExportLeavesNothingNamedLikeAnExport)
+{
+    const QString dest = pathOf(QStringLiteral("small"));
+    SmallDisk disk(dest);
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.reason();
+    lay(hostPresets(), {{QStringLiteral("big.bin"), QByteArray(2 * 1024 * 1024, 'p')}});
+    testsupport::ProgramRun run(kProgram, {"export", QFile::encodeName(dest)}, environment(), root());
+    EXPECT_EQ(run.finish(), 1);
+    EXPECT_EQ(run.err(), kCopyFailed);
+    EXPECT_EQ(QDir(dest).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+}
+
+TEST_F(InterruptedRunTest, CleanupThatFailsAfterAGoodImportKeepsTheSuccessAndIsFinishedNextTime)
+{
+    testsupport::ProgramRun first(kProgram, importArguments(true),
+                                  environment({{"QL_MASK_PRESET_STOP_AT", "import-switched"}}), root());
+    ASSERT_TRUE(first.waitForStop());
+    const QStringList work = QDir(hostApp()).entryList({QStringLiteral(".Mattes-import-*")}, QDir::Dirs | QDir::Hidden);
+    ASSERT_EQ(work.size(), 1);
+    const QString mattesWork = hostApp() + u'/' + work.first();
+    auto unwritable = std::make_unique<testsupport::ScopedUnwritable>(mattesWork);
+    if (!unwritable->ok())
+        GTEST_SKIP() << unwritable->reason().toStdString();
+    first.resume();
+    EXPECT_EQ(first.finish(), 0);
+    // What was left, and where.
+    EXPECT_EQ(first.out(), kImported + QStringLiteral("作業用フォルダ「%1」が削除できませんでした。次回の起動時に削除します\n")
+                                           .arg(mattesWork));
+    EXPECT_TRUE(QFileInfo::exists(mattesWork));
+
+    unwritable.reset();
+    testsupport::ProgramRun next(kProgram, {"export", QFile::encodeName(makeFolder(QStringLiteral("dest")))}, environment(), root());
+    EXPECT_EQ(next.finish(), 0);
+    EXPECT_EQ(next.err(), kFinished);
+    EXPECT_EQ(snapshot(hostApp()), hostAfterImportDeleting());
+}
+
+TEST_F(InterruptedRunTest, LegacyKeptFolderIsPutBack)
+{
+    // The earlier version was killed during the copy: the originals sit in its kept folder and the
+    // host folder holds part of the import.
+    const QString kept = hostApp() + QStringLiteral("/.Mattes-kept-Ab12Cd");
+    ASSERT_TRUE(QDir().mkpath(kept));
+    ASSERT_TRUE(QDir().rename(hostMattes() + QStringLiteral("/m1"), kept + QStringLiteral("/m1")));
+    ASSERT_TRUE(QDir().rename(hostMattes() + QStringLiteral("/Portrait"), kept + QStringLiteral("/Portrait")));
+    lay(hostMattes(), {{QStringLiteral("m1"), "half of a new mask"}});
+
+    testsupport::ProgramRun next(kProgram, {"export", QFile::encodeName(makeFolder(QStringLiteral("dest")))}, environment(), root());
+    EXPECT_EQ(next.finish(), 0);
+    EXPECT_EQ(next.err(), kUndone);
+    EXPECT_EQ(snapshot(hostApp()), standardHostTree());
+}
+
+}  // namespace
+}  // namespace transfertest

@@ -1,0 +1,51 @@
+// Runs a program as a real child with arguments and environment given as bytes, its outputs in
+// files, and lets a test see it stop, resume it or kill it.
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <QString>
+
+#include <sys/types.h>
+
+namespace testsupport {
+
+class ProgramRun {
+public:
+    // Starts program with arguments (argv[1] onwards) and the test's own environment changed by
+    // environment: a null value removes the variable. Standard input is /dev/null; standard output
+    // and error go to files in outputFolder. An empty workingFolder keeps the test's.
+    ProgramRun(const QByteArray& program, const QList<QByteArray>& arguments,
+               const QMap<QByteArray, QByteArray>& environment, const QString& outputFolder,
+               const QByteArray& workingFolder = {});
+    // Kills and reaps a program that has not ended.
+    ~ProgramRun();
+    ProgramRun(const ProgramRun&) = delete;
+    ProgramRun& operator=(const ProgramRun&) = delete;
+
+    // Waits until the program stops itself (true) or ends (false).
+    bool waitForStop();
+
+    // Kills the program alone with SIGKILL and reaps it.
+    void kill();
+
+    // Lets a stopped program go on.
+    void resume();
+
+    // Waits for the end, resuming the program whenever it stops; the exit code, or -1 when a
+    // signal ended it.
+    int finish();
+
+    [[nodiscard]] QString out() const;
+    [[nodiscard]] QString err() const;
+
+private:
+    QString outPath_;
+    QString errPath_;
+    pid_t pid_ = -1;
+    bool ended_ = false;
+    int exitCode_ = -1;
+};
+
+}  // namespace testsupport
