@@ -144,21 +144,16 @@ int commandLineMain(int argc, char** argv)
     const QCommandLineOption deleteFirstOption(
         QStringLiteral("delete-first"),
         QStringLiteral("With import: delete the entries of the host folders first (put back if the copy fails)."));
-    parser.addOption(deleteFirstOption);
     const QCommandLineOption dryRunOption(
         QStringLiteral("dry-run"),
         QStringLiteral("With import: list what would be added, replaced and (with --delete-first) removed, and change nothing."));
-    parser.addOption(dryRunOption);
     const QCommandLineOption listOption(QStringLiteral("list"),
                                         QStringLiteral("With --dry-run: list every name, not only the first ones."));
-    parser.addOption(listOption);
     const QCommandLineOption verifyOption(
         QStringLiteral("verify"),
         QStringLiteral("With export or import: compare the copy with its source before it takes its place; a difference fails the run."));
-    parser.addOption(verifyOption);
-    const QCommandLineOption quietOption(QStringLiteral("quiet"),
-                                         QStringLiteral("No progress line on a terminal."));
-    parser.addOption(quietOption);
+    const QCommandLineOption quietOption(QStringLiteral("quiet"), QStringLiteral("No progress line on a terminal."));
+    parser.addOptions({deleteFirstOption, dryRunOption, listOption, verifyOption, quietOption});
     parser.addPositionalArgument(QStringLiteral("command"),
                                  QStringLiteral("export DEST, import SRC, or verify FOLDER"),
                                  QStringLiteral("export DEST [--verify] | import SRC [--delete-first] [--verify | --dry-run [--list]] | verify FOLDER"));

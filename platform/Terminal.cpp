@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <ctime>
 
+#include <pthread.h>
 #include <unistd.h>
 
 namespace platform {
@@ -32,7 +33,7 @@ InterruptWatch::InterruptWatch(std::function<void()> onInterrupt)
         // A short wait, so that the end of the watch is noticed soon.
         const timespec wait{0, 100 * 1000 * 1000};
         while (!stop.stop_requested()) {
-            if (::sigtimedwait(&interrupt, nullptr, &wait) == SIGINT)
+            if (::sigtimedwait(&interrupt, nullptr, &wait) == SIGINT && !stop.stop_requested())
                 onInterrupt();
         }
     });
@@ -41,6 +42,8 @@ InterruptWatch::InterruptWatch(std::function<void()> onInterrupt)
 InterruptWatch::~InterruptWatch()
 {
     watcher_.request_stop();
+    // A SIGINT of our own, to the watcher alone, ends its wait at once.
+    ::pthread_kill(watcher_.native_handle(), SIGINT);
     watcher_.join();
     const sigset_t interrupt = interruptSet();
     const timespec now{0, 0};

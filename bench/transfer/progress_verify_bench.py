@@ -2,6 +2,7 @@
 """Times the cost of the command line's progress line, and verify against diff -r.
 
 Usage: progress_verify_bench.py PATH-TO-ql-mask-preset [--data DIR] [--files N] [--megabytes M] [--runs R]
+                                [--flat]
 
 Generates a host tree (20,000 files, 1 GiB by default, as transfer_bench.py makes it) under DIR,
 outside the repository, exports it once, and deletes everything afterwards. Then, R times each with
@@ -15,16 +16,13 @@ the order turning every run:
 Medians are compared as ratios.
 """
 
-import argparse
 import os
 import shlex
-import shutil
 import statistics
 import subprocess
-import sys
 import time
 
-from transfer_bench import APP, generate
+from generated_host import GeneratedHost, arguments
 
 
 def timed(command, env, sync):
@@ -40,27 +38,9 @@ def on_terminal(command):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("program")
-    parser.add_argument("--data", default="/work/bench-data/progress-verify")
-    parser.add_argument("--files", type=int, default=20000)
-    parser.add_argument("--megabytes", type=int, default=1024)
-    parser.add_argument("--runs", type=int, default=7)
-    args = parser.parse_args()
-
-    program = os.path.abspath(args.program)
-    data = os.path.abspath(args.data)
-    if os.path.exists(data):
-        sys.exit("%s exists; remove it or choose another --data" % data)
-    home = os.path.join(data, "home")
-    host_app = os.path.join(home, APP)
-    env = dict(os.environ, HOME=home)
-    try:
-        generate(host_app, args.files, args.megabytes * 1024 * 1024)
-        out = os.path.join(data, "out")
-        os.makedirs(out)
-        subprocess.run([program, "export", out], env=env, check=True, stdout=subprocess.DEVNULL)
-        source = os.path.join(out, "QLMaskPresetData")
+    args = arguments(__doc__, "/work/bench-data/progress-verify", 7)
+    with GeneratedHost(args) as host:
+        program, env, source = host.program, host.env, host.source
 
         # Each import replaces every host file with its namesake from the export, the same bytes,
         # so every run starts from the same state.
@@ -69,7 +49,7 @@ def main():
             "quiet": on_terminal([program, "import", source, "--quiet"]),
         }
         diff = ["sh", "-c", 'diff -r "$1"/Mattes "$3"/Mattes && diff -r "$1"/Presets "$3"/Presets',
-                "sh", host_app, "unused", source]
+                "sh", host.host_app, "unused", source]
         verifies = {"verify": [program, "verify", source], "diff -r": diff}
 
         times = {name: [] for name in list(imports) + list(verifies)}
@@ -88,8 +68,6 @@ def main():
               % (median["progress"], median["quiet"], median["progress"] / median["quiet"]))
         print("verify               %7.3f s | diff -r %7.3f s | ratio %.3f"
               % (median["verify"], median["diff -r"], median["verify"] / median["diff -r"]))
-    finally:
-        shutil.rmtree(data, ignore_errors=True)
 
 
 if __name__ == "__main__":

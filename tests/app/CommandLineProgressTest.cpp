@@ -3,9 +3,11 @@
 #include "TransferScenarios.h"
 
 #include "platform/ShellQuoting.h"
+#include "support/ProgramRun.h"
 
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <signal.h>
@@ -53,17 +55,6 @@ protected:
                 ++count;
         }
         return count;
-    }
-
-    // True once the process has stopped itself at a test hook (state "T" in /proc/PID/stat).
-    static bool stopped(qint64 pid)
-    {
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-        if (!stat.open(QIODevice::ReadOnly))
-            return false;
-        const QByteArray line = stat.readAll();
-        const qsizetype afterName = line.lastIndexOf(')');
-        return afterName > 0 && line.mid(afterName + 2, 1) == "T";
     }
 };
 
@@ -160,20 +151,25 @@ class VerifyCopyTest : public CommandLineProgressTest, public ::testing::WithPar
 
 TEST_P(VerifyCopyTest, ADifferenceFailsTheRunWithNothingSwitched)
 {
-    QProcessEnvironment environment = commandLineEnvironment(home());
-    environment.insert(QStringLiteral("QL_MASK_PRESET_STOP_AT"), QString::fromLatin1(GetParam().stopAt));
-    const std::unique_ptr<QProcess> process = startCommandLine(GetParam().arguments, environment, root());
-    const qint64 pid = process->processId();
-    ASSERT_TRUE(QTest::qWaitFor([pid] { return stopped(pid); }, 60000));
+    QList<QByteArray> arguments;
+    for (const QString& argument : GetParam().arguments)
+        arguments.append(argument.toUtf8());
+    const QTemporaryDir outputs;
+    testsupport::ProgramRun run(QByteArrayLiteral(QL_MASK_PRESET_EXECUTABLE), arguments,
+                                {{"HOME", QFile::encodeName(home())},
+                                 {"QL_MASK_PRESET_STOP_AT", GetParam().stopAt},
+                                 {"DISPLAY", QByteArray()},
+                                 {"WAYLAND_DISPLAY", QByteArray()}},
+                                outputs.path(), QFile::encodeName(root()));
+    ASSERT_TRUE(run.waitForStop());
     GetParam().change(*this);
     Tree changedHost = snapshot(hostApp());
     changedHost.removeIf([](const auto& entry) { return entry.key().contains(QStringLiteral("-import-")); });
-    ASSERT_EQ(::kill(pid_t(pid), SIGCONT), 0);
-    const Finished result = finishCommandLine(*process);
+    run.resume();
 
-    EXPECT_EQ(result.exitCode, 1);
-    EXPECT_EQ(result.out, QString());
-    EXPECT_TRUE(result.err.endsWith(GetParam().err)) << result.err.toStdString();
+    EXPECT_EQ(run.finish(), 1);
+    EXPECT_EQ(run.out(), QString());
+    EXPECT_TRUE(run.err().endsWith(GetParam().err)) << run.err().toStdString();
     EXPECT_EQ(snapshot(hostApp()), changedHost);
     EXPECT_EQ(workFoldersLeft(), QStringList());
     EXPECT_FALSE(QDir(pathOf(QStringLiteral("dest"))).exists(QStringLiteral("QLMaskPresetData")));
