@@ -68,19 +68,23 @@ void AppDelegate::applicationDidFinishLaunching() {}
 void AppDelegate::exportButtonAction()
 {
     chooseFolderThen(QStringLiteral("エクスポートするフォルダを選択してください"),
-                     [host = Transfer::HostFolders{qlPathMattes, qlPathPresets}, window = QPointer<QWidget>(window)](const QString& folder) {
-                         runTransferWithProgress(window, QStringLiteral("エクスポート"), [&](Transfer::Conversation& conversation) {
-                             Transfer::exportInto(folder, host, conversation);
-                         });
+                     [host = Transfer::HostFolders{qlPathMattes, qlPathPresets},
+                      window = QPointer<QWidget>(window)](const QString& folder) {
+                         runTransferWithProgress(window, QStringLiteral("エクスポート"),
+                                                 [&](Transfer::Conversation& conversation) {
+                                                     Transfer::exportInto(folder, host, conversation);
+                                                 });
                      });
 }
 
 void AppDelegate::inportButtonAction()
 {
     chooseFolderThen(QStringLiteral("インポートするマスク・プリセットが入ったフォルダを選択してください"),
-                     [host = Transfer::HostFolders{qlPathMattes, qlPathPresets}, window = QPointer<QWidget>(window)](const QString& folder) {
-                         runTransferWithProgress(window, QStringLiteral("インポート"), [&](Transfer::Conversation& conversation) {
-                             Transfer::importFrom(folder, host, conversation);
-                         });
+                     [host = Transfer::HostFolders{qlPathMattes, qlPathPresets},
+                      window = QPointer<QWidget>(window)](const QString& folder) {
+                         runTransferWithProgress(window, QStringLiteral("インポート"),
+                                                 [&](Transfer::Conversation& conversation) {
+                                                     Transfer::importFrom(folder, host, conversation);
+                                                 });
                      });
 }

@@ -47,8 +47,7 @@ void appendGroup(QByteArray& text, const QString& label, const std::vector<std::
 {
     text += QStringLiteral("%1: %2 件\n").arg(label).arg(names.size()).toUtf8();
     const size_t shown = listing == NameListing::All ? names.size() : std::min(names.size(), kFirstNames);
-    for (size_t index = 0; index < shown; ++index)
-        text += "  " + QByteArray::fromStdString(names[index]) + '\n';
+    for (size_t index = 0; index < shown; ++index) text += "  " + QByteArray::fromStdString(names[index]) + '\n';
     if (shown < names.size())
         text += QStringLiteral("  ほか %1 件（すべては --list で）\n").arg(names.size() - shown).toUtf8();
 }
@@ -67,11 +66,13 @@ platform::Status previewImport(const QString& source, const HostFolders& host, D
     for (const auto& pair : pairs) {
         TreeListing sourceListing;
         TreeListing hostListing;
-        if (platform::Status status = listTree(pair.sourceFolder, ListedEntries::VisibleTopLevel, sourceListing); !status)
+        if (platform::Status status = listTree(pair.sourceFolder, ListedEntries::VisibleTopLevel, sourceListing);
+            !status)
             return status;
         if (platform::Status status = listTree(pair.hostFolder, ListedEntries::VisibleTopLevel, hostListing); !status)
             return status;
-        previewFolder(platform::toNativePath(pair.name).toStdString() + '/', sourceListing, hostListing, deleteStep, preview);
+        previewFolder(platform::toNativePath(pair.name).toStdString() + '/', sourceListing, hostListing, deleteStep,
+                      preview);
     }
     return platform::Status::success();
 }

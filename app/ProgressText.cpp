@@ -10,11 +10,16 @@ namespace Transfer {
 QString phaseLabel(Phase phase)
 {
     switch (phase) {
-    case Phase::Preparing: return QStringLiteral("準備中");
-    case Phase::Copying: return QStringLiteral("コピー中");
-    case Phase::Verifying: return QStringLiteral("検証中");
-    case Phase::Switching: return QStringLiteral("切り替え中");
-    case Phase::Finishing: return QStringLiteral("後片付け中");
+        case Phase::Preparing:
+            return QStringLiteral("準備中");
+        case Phase::Copying:
+            return QStringLiteral("コピー中");
+        case Phase::Verifying:
+            return QStringLiteral("検証中");
+        case Phase::Switching:
+            return QStringLiteral("切り替え中");
+        case Phase::Finishing:
+            return QStringLiteral("後片付け中");
     }
     return {};
 }
@@ -36,7 +41,8 @@ QString timeLeftText(const ProgressSnapshot& snapshot)
     if (!snapshot.secondsLeft)
         return QStringLiteral("残り時間を計算中");
     const qint64 seconds = *snapshot.secondsLeft;
-    const QString minutesAndSeconds = QStringLiteral("%1:%2").arg(seconds / 60 % 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
+    const QString minutesAndSeconds =
+        QStringLiteral("%1:%2").arg(seconds / 60 % 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
     if (seconds < 3600)
         return QStringLiteral("残り %1").arg(minutesAndSeconds);
     return QStringLiteral("残り %1:%2").arg(seconds / 3600).arg(minutesAndSeconds.rightJustified(5, QLatin1Char('0')));

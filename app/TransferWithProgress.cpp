@@ -161,14 +161,16 @@ public:
     void copyStarting(const QStringList& sources, const QStringList& landingFolders) override
     {
         progress_.copyStarting(sources, landingFolders);
-        QMetaObject::invokeMethod(&presenter_, [this] { presenter_.copyStarted(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            &presenter_, [this] { presenter_.copyStarted(); }, Qt::QueuedConnection);
     }
 
     void phaseChanged(Transfer::Phase phase) override
     {
         progress_.phaseChanged(phase);
         if (phase == Transfer::Phase::Switching)
-            QMetaObject::invokeMethod(&presenter_, [this] { presenter_.switchBegan(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                &presenter_, [this] { presenter_.switchBegan(); }, Qt::QueuedConnection);
     }
 
     platform::Cancellation* cancellation() override { return &cancellation_; }

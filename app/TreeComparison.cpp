@@ -67,11 +67,9 @@ std::vector<Digest> digestsOf(const std::vector<QString>& paths, quint64 totalBy
                                    ? 1
                                    : std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 8);
     std::vector<std::thread> helpers;
-    for (size_t helper = 1; helper < std::min(threadCount, paths.size()); ++helper)
-        helpers.emplace_back(work);
+    for (size_t helper = 1; helper < std::min(threadCount, paths.size()); ++helper) helpers.emplace_back(work);
     work();
-    for (std::thread& helper : helpers)
-        helper.join();
+    for (std::thread& helper : helpers) helper.join();
     return digests;
 }
 

@@ -15,13 +15,20 @@ namespace {
 QString labelOf(DifferenceKind kind)
 {
     switch (kind) {
-    case DifferenceKind::MissingFromCopy: return QStringLiteral("エクスポートにありません");
-    case DifferenceKind::OnlyInCopy: return QStringLiteral("エクスポートにだけあります");
-    case DifferenceKind::KindDiffers: return QStringLiteral("種類が違います");
-    case DifferenceKind::SizeDiffers: return QStringLiteral("大きさが違います");
-    case DifferenceKind::ContentDiffers: return QStringLiteral("内容が違います");
-    case DifferenceKind::LinkTargetDiffers: return QStringLiteral("リンク先が違います");
-    case DifferenceKind::Unreadable: return QStringLiteral("読み取れません");
+        case DifferenceKind::MissingFromCopy:
+            return QStringLiteral("エクスポートにありません");
+        case DifferenceKind::OnlyInCopy:
+            return QStringLiteral("エクスポートにだけあります");
+        case DifferenceKind::KindDiffers:
+            return QStringLiteral("種類が違います");
+        case DifferenceKind::SizeDiffers:
+            return QStringLiteral("大きさが違います");
+        case DifferenceKind::ContentDiffers:
+            return QStringLiteral("内容が違います");
+        case DifferenceKind::LinkTargetDiffers:
+            return QStringLiteral("リンク先が違います");
+        case DifferenceKind::Unreadable:
+            return QStringLiteral("読み取れません");
     }
     return {};
 }
@@ -33,7 +40,8 @@ QByteArray differenceLines(const std::vector<Difference>& differences, const QSt
     QByteArray lines;
     const QByteArray prefix = platform::toNativePath(folderName) + '/';
     for (const Difference& difference : differences)
-        lines += labelOf(difference.kind).toUtf8() + ": " + prefix + QByteArray::fromStdString(difference.relativePath) + '\n';
+        lines += labelOf(difference.kind).toUtf8() + ": " + prefix +
+                 QByteArray::fromStdString(difference.relativePath) + '\n';
     return lines;
 }
 

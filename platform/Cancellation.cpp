@@ -17,8 +17,7 @@ void Cancellation::cancel()
     const std::lock_guard lock(mutex_);
     if (committed_ || cancelled_.exchange(true))
         return;
-    for (const pid_t group : processGroups_)
-        ::kill(-group, SIGTERM);
+    for (const pid_t group : processGroups_) ::kill(-group, SIGTERM);
 }
 
 bool Cancellation::commit()

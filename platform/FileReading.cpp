@@ -45,7 +45,7 @@ Status readFileInPieces(const QString& path, std::span<std::byte> buffer,
         return errnoStatus("open", path);
     const Descriptor file(opened);
 
-    struct stat info{};
+    struct stat info {};
     if (::fstat(file.get(), &info) != 0)
         return errnoStatus("fstat", path);
     if (!S_ISREG(info.st_mode))

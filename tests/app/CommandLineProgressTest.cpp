@@ -31,8 +31,7 @@ protected:
     [[nodiscard]] QString executableLine(const QStringList& arguments) const
     {
         QString line = platform::quoteForShell(QStringLiteral(QL_MASK_PRESET_EXECUTABLE));
-        for (const QString& argument : arguments)
-            line += u' ' + platform::quoteForShell(argument);
+        for (const QString& argument : arguments) line += u' ' + platform::quoteForShell(argument);
         return line;
     }
 
@@ -92,7 +91,8 @@ TEST_P(ProgressLineTest, IsDrawnOnATerminalOnly)
     const Finished result = finishCommandLine(*process);
     ASSERT_EQ(result.exitCode, 0) << result.err.toStdString() << result.out.toStdString();
     const QString written = result.out + result.err;
-    EXPECT_EQ(written.contains(QString::fromUtf8(kEraseLine + "コピー中")), GetParam().expectLine) << written.toStdString();
+    EXPECT_EQ(written.contains(QString::fromUtf8(kEraseLine + "コピー中")), GetParam().expectLine)
+        << written.toStdString();
     EXPECT_EQ(written.contains(QStringLiteral("\x1b[K")), GetParam().expectLine);
     EXPECT_TRUE(written.contains(QStringLiteral("書き出しに成功しました")));
     EXPECT_EQ(snapshot(pathOf(QStringLiteral("dest/QLMaskPresetData"))), hostBefore);
@@ -108,12 +108,11 @@ TEST_F(CommandLineProgressTest, CtrlCDuringAnImportLeavesTheOriginals)
 {
     // Enough to copy for a while: Ctrl-C comes as soon as the first of it has landed.
     const QByteArray megabyte(1024 * 1024, 'm');
-    for (int index = 0; index < 400; ++index)
-        writeFile(QStringLiteral("backup/Mattes/Big/m%1").arg(index), megabyte);
+    for (int index = 0; index < 400; ++index) writeFile(QStringLiteral("backup/Mattes/Big/m%1").arg(index), megabyte);
 
-    const std::unique_ptr<QProcess> process = startCommandLine(
-        {QStringLiteral("import"), QStringLiteral("backup"), QStringLiteral("--delete-first")},
-        commandLineEnvironment(home()), root());
+    const std::unique_ptr<QProcess> process =
+        startCommandLine({QStringLiteral("import"), QStringLiteral("backup"), QStringLiteral("--delete-first")},
+                         commandLineEnvironment(home()), root());
     const auto landed = [this] {
         for (const QString& work : workFoldersLeft()) {
             if (QDir(hostApp() + u'/' + work + QStringLiteral("/Mattes/Big")).exists())
@@ -152,8 +151,7 @@ class VerifyCopyTest : public CommandLineProgressTest, public ::testing::WithPar
 TEST_P(VerifyCopyTest, ADifferenceFailsTheRunWithNothingSwitched)
 {
     QList<QByteArray> arguments;
-    for (const QString& argument : GetParam().arguments)
-        arguments.append(argument.toUtf8());
+    for (const QString& argument : GetParam().arguments) arguments.append(argument.toUtf8());
     const QTemporaryDir outputs;
     testsupport::ProgramRun run(QByteArrayLiteral(QL_MASK_PRESET_EXECUTABLE), arguments,
                                 {{"HOME", QFile::encodeName(home())},
@@ -178,32 +176,34 @@ TEST_P(VerifyCopyTest, ADifferenceFailsTheRunWithNothingSwitched)
 INSTANTIATE_TEST_SUITE_P(
     CommandLine, VerifyCopyTest,
     ::testing::Values(
-        ChangeAfterCopy{"Import",
-                        {QStringLiteral("import"), QStringLiteral("backup"), QStringLiteral("--delete-first"),
-                         QStringLiteral("--verify")},
-                        "import-copied",
-                        [](CommandLineProgressTest& test) { test.writeFile(QStringLiteral("backup/Presets/warm"), "new presetS"); },
-                        QStringLiteral("取り込むファイルが元と一致しません\n違い: 1 件。マスク・プリセットは元のままです\n")},
-        ChangeAfterCopy{"Export",
-                        {QStringLiteral("export"), QStringLiteral("dest"), QStringLiteral("--verify")},
-                        "export-copied",
-                        [](CommandLineProgressTest& test) {
-                            test.writeFile(test.hostMattes().mid(test.root().size() + 1) + QStringLiteral("/Portrait/added"),
-                                           "added");
-                        },
-                        QStringLiteral("書き出したファイルが元と一致しません\n違い: 1 件。書き出しは残していません\n")}),
+        ChangeAfterCopy{
+            "Import",
+            {QStringLiteral("import"), QStringLiteral("backup"), QStringLiteral("--delete-first"),
+             QStringLiteral("--verify")},
+            "import-copied",
+            [](CommandLineProgressTest& test) { test.writeFile(QStringLiteral("backup/Presets/warm"), "new presetS"); },
+            QStringLiteral("取り込むファイルが元と一致しません\n違い: 1 件。マスク・プリセットは元のままです\n")},
+        ChangeAfterCopy{
+            "Export",
+            {QStringLiteral("export"), QStringLiteral("dest"), QStringLiteral("--verify")},
+            "export-copied",
+            [](CommandLineProgressTest& test) {
+                test.writeFile(test.hostMattes().mid(test.root().size() + 1) + QStringLiteral("/Portrait/added"),
+                               "added");
+            },
+            QStringLiteral("書き出したファイルが元と一致しません\n違い: 1 件。書き出しは残していません\n")}),
     [](const ::testing::TestParamInfo<ChangeAfterCopy>& row) { return std::string(row.param.name); });
 
 TEST_F(CommandLineProgressTest, VerifyPassesAGoodCopy)
 {
-    const Finished exported = runCommandLine({QStringLiteral("export"), QStringLiteral("dest"), QStringLiteral("--verify")},
-                                             home(), root());
+    const Finished exported =
+        runCommandLine({QStringLiteral("export"), QStringLiteral("dest"), QStringLiteral("--verify")}, home(), root());
     EXPECT_EQ(exported.exitCode, 0) << exported.err.toStdString();
     EXPECT_EQ(snapshot(pathOf(QStringLiteral("dest/QLMaskPresetData"))), hostBefore);
 
-    const Finished imported = runCommandLine(
-        {QStringLiteral("import"), QStringLiteral("backup"), QStringLiteral("--delete-first"), QStringLiteral("--verify")},
-        home(), root());
+    const Finished imported = runCommandLine({QStringLiteral("import"), QStringLiteral("backup"),
+                                              QStringLiteral("--delete-first"), QStringLiteral("--verify")},
+                                             home(), root());
     EXPECT_EQ(imported.exitCode, 0) << imported.err.toStdString();
     EXPECT_EQ(imported.out, QStringLiteral("取り込みに成功しました\n"));
     EXPECT_EQ(snapshot(hostApp()), hostAfterImportDeleting());

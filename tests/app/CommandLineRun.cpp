@@ -24,7 +24,8 @@ std::unique_ptr<QProcess> startCommandLine(const QStringList& arguments, const Q
     if (wrapper.isEmpty())
         process->start(QStringLiteral(QL_MASK_PRESET_EXECUTABLE), arguments);
     else
-        process->start(wrapper.first(), wrapper.mid(1) + QStringList{QStringLiteral(QL_MASK_PRESET_EXECUTABLE)} + arguments);
+        process->start(wrapper.first(),
+                       wrapper.mid(1) + QStringList{QStringLiteral(QL_MASK_PRESET_EXECUTABLE)} + arguments);
     EXPECT_TRUE(process->waitForStarted(30000));
     return process;
 }

@@ -22,7 +22,8 @@ struct Finished {
 
 // Starts the executable in workingFolder with that environment. A wrapper ("setpriv",
 // "--reuid=nobody", ...) runs the executable through that program.
-[[nodiscard]] std::unique_ptr<QProcess> startCommandLine(const QStringList& arguments, const QProcessEnvironment& environment,
+[[nodiscard]] std::unique_ptr<QProcess> startCommandLine(const QStringList& arguments,
+                                                         const QProcessEnvironment& environment,
                                                          const QString& workingFolder, const QStringList& wrapper = {});
 
 // Waits for a started run to end and collects what it wrote.

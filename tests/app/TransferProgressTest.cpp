@@ -69,9 +69,9 @@ TEST(ProgressText, TimeLeftAndPercent)
         quint64 bytesDone, bytesTotal;
         int percent;
     } shares[] = {
-        {1, 4, 900, 1000, 90},   // bytes decide when there are any
-        {1, 4, 0, 0, 25},        // only empty files: the files decide
-        {9, 4, 2000, 1000, 100}, // more landed than counted (files added meanwhile) stays at 100
+        {1, 4, 900, 1000, 90},    // bytes decide when there are any
+        {1, 4, 0, 0, 25},         // only empty files: the files decide
+        {9, 4, 2000, 1000, 100},  // more landed than counted (files added meanwhile) stays at 100
         {0, 0, 0, 0, 0},
     };
     for (const auto& row : shares) {
@@ -95,7 +95,8 @@ TEST(ProgressText, TheCommandLinesLine)
     snapshot.bytesTotal = 1000;
     snapshot.bytesPerSecond = 12.3e6;
     snapshot.secondsLeft = 42;
-    EXPECT_EQ(Transfer::progressLine(snapshot), QStringLiteral("コピー中   45%  1234/5000 ファイル  12.3 MB/s  残り 0:42"));
+    EXPECT_EQ(Transfer::progressLine(snapshot),
+              QStringLiteral("コピー中   45%  1234/5000 ファイル  12.3 MB/s  残り 0:42"));
     snapshot.phase = Phase::Switching;
     EXPECT_EQ(Transfer::progressLine(snapshot), QStringLiteral("切り替え中"));
 }

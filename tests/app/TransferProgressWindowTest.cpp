@@ -56,7 +56,8 @@ protected:
 
     // Presses Import, answers the question, confirms backup in the chooser; returns when the run has
     // ended and its alerts are answered. onTick runs on the main thread every 20 ms meanwhile.
-    QList<testsupport::SeenMessageBox> importThroughTheWindow(const QString& answer, const std::function<void()>& onTick)
+    QList<testsupport::SeenMessageBox> importThroughTheWindow(const QString& answer,
+                                                              const std::function<void()>& onTick)
     {
         LoadedMainWindow loaded = loadMainWindow();
         loaded.window->show();

@@ -81,9 +81,10 @@ INSTANTIATE_TEST_SUITE_P(
     TreeComparison, TreeComparisonChangeTest,
     ::testing::Values(
         Change{"Nothing", [](TreeComparisonTest&, const QString&) {}, {}},
-        Change{"OneByteChanged",
-               [](TreeComparisonTest& test, const QString& copy) { test.writeFile(copy + "Portrait/Deep/d.qlm", "deeP"); },
-               {{DifferenceKind::ContentDiffers, "Portrait/Deep/d.qlm"}}},
+        Change{
+            "OneByteChanged",
+            [](TreeComparisonTest& test, const QString& copy) { test.writeFile(copy + "Portrait/Deep/d.qlm", "deeP"); },
+            {{DifferenceKind::ContentDiffers, "Portrait/Deep/d.qlm"}}},
         Change{"HiddenFileChanged",
                [](TreeComparisonTest& test, const QString& copy) { test.writeFile(copy + ".cache/c", "cacheD"); },
                {{DifferenceKind::ContentDiffers, ".cache/c"}}},
@@ -91,7 +92,9 @@ INSTANTIATE_TEST_SUITE_P(
                [](TreeComparisonTest& test, const QString& copy) { test.writeFile(copy + "empty", "x"); },
                {{DifferenceKind::SizeDiffers, "empty"}}},
         Change{"FileMissing",
-               [](TreeComparisonTest& test, const QString& copy) { ASSERT_TRUE(QFile::remove(test.pathOf(copy + "a.qlm"))); },
+               [](TreeComparisonTest& test, const QString& copy) {
+                   ASSERT_TRUE(QFile::remove(test.pathOf(copy + "a.qlm")));
+               },
                {{DifferenceKind::MissingFromCopy, "a.qlm"}}},
         Change{"FileExtra",
                [](TreeComparisonTest& test, const QString& copy) { test.writeFile(copy + "Portrait/new.qlm", "new"); },
@@ -145,8 +148,7 @@ TEST_F(TreeComparisonTest, FindsOneChangedByteAmongManyFilesReadTogether)
     for (const QString& side : {QStringLiteral("original"), QStringLiteral("copy")}) {
         for (int index = 0; index < 300; ++index)
             writeFile(QStringLiteral("%1/f%2/m%3").arg(side).arg(index % 7).arg(index), QByteArray::number(index));
-        for (int index = 0; index < 4; ++index)
-            writeFile(QStringLiteral("%1/large%2").arg(side).arg(index), large);
+        for (int index = 0; index < 4; ++index) writeFile(QStringLiteral("%1/large%2").arg(side).arg(index), large);
     }
     QByteArray changed = large;
     changed[changed.size() - 1] = 'r';

@@ -74,31 +74,39 @@ INSTANTIATE_TEST_SUITE_P(
     Verify, VerifyChangeTest,
     ::testing::Values(
         ExportChange{"OneByteChanged",
-                     [](VerifyCommandTest& test) { test.writeFile(QStringLiteral("dest/QLMaskPresetData/Mattes/m1"), "old masK"); },
+                     [](VerifyCommandTest& test) {
+                         test.writeFile(QStringLiteral("dest/QLMaskPresetData/Mattes/m1"), "old masK");
+                     },
                      QStringLiteral("内容が違います: Mattes/m1\n")},
         ExportChange{"HiddenFileChanged",
                      [](VerifyCommandTest& test) {
-                         test.writeFile(QStringLiteral("dest/QLMaskPresetData/Presets/.host-hidden"), "host hidden presets");
+                         test.writeFile(QStringLiteral("dest/QLMaskPresetData/Presets/.host-hidden"),
+                                        "host hidden presets");
                      },
                      QStringLiteral("大きさが違います: Presets/.host-hidden\n")},
-        ExportChange{"FileMissing",
-                     [](VerifyCommandTest& test) { ASSERT_TRUE(QFile::remove(test.exported(QStringLiteral("Presets/warm")))); },
-                     QStringLiteral("エクスポートにありません: Presets/warm\n")},
+        ExportChange{
+            "FileMissing",
+            [](VerifyCommandTest& test) { ASSERT_TRUE(QFile::remove(test.exported(QStringLiteral("Presets/warm")))); },
+            QStringLiteral("エクスポートにありません: Presets/warm\n")},
         ExportChange{"FileExtra",
-                     [](VerifyCommandTest& test) { test.writeFile(QStringLiteral("dest/QLMaskPresetData/Mattes/Portrait/extra")); },
+                     [](VerifyCommandTest& test) {
+                         test.writeFile(QStringLiteral("dest/QLMaskPresetData/Mattes/Portrait/extra"));
+                     },
                      QStringLiteral("エクスポートにだけあります: Mattes/Portrait/extra\n")},
         ExportChange{"LinkRetargeted",
                      [](VerifyCommandTest& test) {
                          ASSERT_TRUE(QFile::remove(test.exported(QStringLiteral("Mattes/shared"))));
-                         test.makeLink(QStringLiteral("dest/QLMaskPresetData/Mattes/shared"), QStringLiteral("keep.qlm"));
+                         test.makeLink(QStringLiteral("dest/QLMaskPresetData/Mattes/shared"),
+                                       QStringLiteral("keep.qlm"));
                      },
                      QStringLiteral("リンク先が違います: Mattes/shared\n")},
-        ExportChange{"HostChangedSinceTheExport",
-                     [](VerifyCommandTest& test) {
-                         ASSERT_TRUE(QDir(test.hostMattes() + QStringLiteral("/Portrait")).removeRecursively());
-                         test.writeFile(test.hostPresets().mid(test.root().size() + 1) + QStringLiteral("/cool"), "cool");
-                     },
-                     QStringLiteral("エクスポートにだけあります: Mattes/Portrait\nエクスポートにありません: Presets/cool\n")}),
+        ExportChange{
+            "HostChangedSinceTheExport",
+            [](VerifyCommandTest& test) {
+                ASSERT_TRUE(QDir(test.hostMattes() + QStringLiteral("/Portrait")).removeRecursively());
+                test.writeFile(test.hostPresets().mid(test.root().size() + 1) + QStringLiteral("/cool"), "cool");
+            },
+            QStringLiteral("エクスポートにだけあります: Mattes/Portrait\nエクスポートにありません: Presets/cool\n")}),
     [](const ::testing::TestParamInfo<ExportChange>& row) { return std::string(row.param.name); });
 
 TEST_F(VerifyCommandTest, AFreshExportIsEqual)
@@ -120,8 +128,9 @@ TEST_F(VerifyCommandTest, AFolderThatIsNoExportIsBadUsage)
     } rows[] = {
         {pathOf(QStringLiteral("missing")),
          QStringLiteral("検証するフォルダがありません\n") + pathOf(QStringLiteral("missing")) + u'\n'},
-        {exported(QString()), QStringLiteral("エクスポートのフォルダではありません\n"
-                                             "選択したフォルダ内に「Mattes」「Presets」のフォルダが含まれていません\n")},
+        {exported(QString()),
+         QStringLiteral("エクスポートのフォルダではありません\n"
+                        "選択したフォルダ内に「Mattes」「Presets」のフォルダが含まれていません\n")},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.folder.toStdString());
