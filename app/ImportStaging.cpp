@@ -186,21 +186,23 @@ platform::Status ImportStaging::mergeInto(const QString& staged, const QString& 
             continue;
         const QString from = platform::joinPath(staged, name);
         const QString to = platform::joinPath(host, name);
-        const platform::ItemKind hostKind = platform::itemKindNoFollow(to);
-        const bool stagedIsFolder = platform::itemKindNoFollow(from) == platform::ItemKind::Folder;
-        platform::Status moved;
-        if (hostKind == platform::ItemKind::Missing) {
-            moved = platform::moveItem(from, to);
-        } else if (hostKind == platform::ItemKind::Folder && stagedIsFolder) {
-            moved = mergeInto(from, to, false);
-            if (moved)
-                moved = platform::removeEmptyFolder(from);
-        } else if (hostKind != platform::ItemKind::Folder && !stagedIsFolder) {
-            moved = platform::replaceItem(from, to);
-        } else {
-            moved = moveToKept(to);
-            if (moved)
-                moved = platform::moveItem(from, to);
+        // Most names are new to the host folder: one rename, and only a name that is taken
+        // needs a look at what the two items are.
+        platform::Status moved = platform::moveItem(from, to);
+        if (!moved && moved.error == EEXIST) {
+            const bool hostIsFolder = platform::itemKindNoFollow(to) == platform::ItemKind::Folder;
+            const bool stagedIsFolder = platform::itemKindNoFollow(from) == platform::ItemKind::Folder;
+            if (hostIsFolder && stagedIsFolder) {
+                moved = mergeInto(from, to, false);
+                if (moved)
+                    moved = platform::removeEmptyFolder(from);
+            } else if (!hostIsFolder && !stagedIsFolder) {
+                moved = platform::replaceItem(from, to);
+            } else {
+                moved = moveToKept(to);
+                if (moved)
+                    moved = platform::moveItem(from, to);
+            }
         }
         if (!moved) {
             platform::log(QStringLiteral("import: could not move %1 into %2: %3").arg(from, host, moved.message));
