@@ -24,6 +24,18 @@ packages=(
 packages+=(e2fsprogs python3)
 # locales, from whose sources the number tests build a locale that writes a decimal comma.
 packages+=(locales)
+# libcurl for reading URLs and libarchive for unpacking ZIP archives; curl, which fetches files
+# over FTP, and the FTP server its tests run.
+packages+=(libcurl4-openssl-dev libarchive-dev curl python3-pyftpdlib)
+
+# iproute2, with which the network tests lay out veth interfaces in a namespace of their own;
+# procps, whose ps the instance check reads (a minimal Debian has none).
+packages+=(iproute2 procps)
+
+# GIO, through which the library moves items to the Trash.
+packages+=(libglib2.0-dev)
+# libjpeg-turbo for the image tool's JPEG path; Qt's extra image plugins (WebP, TIFF) for the rest.
+packages+=(libjpeg62-turbo-dev qt6-image-formats-plugins)
 # XXH3 for the verification of copies.
 packages+=(libxxhash-dev)
 # The Debian package: dpkg-shlibdeps (dpkg-dev) and file for cpack, appstream to validate the

@@ -17,13 +17,20 @@ QString bundleVersion()
     return QString::fromUtf8(BRENVO_BUNDLE_VERSION);
 }
 
-QString executableFolder()
+QString executablePath()
 {
     char buffer[PATH_MAX];
     const ssize_t length = ::readlink("/proc/self/exe", buffer, sizeof buffer);
     if (length <= 0 || static_cast<size_t>(length) >= sizeof buffer)
         return {};
-    const QString executable = fromNativePath(QByteArray(buffer, static_cast<qsizetype>(length)));
+    return fromNativePath(QByteArray(buffer, static_cast<qsizetype>(length)));
+}
+
+QString executableFolder()
+{
+    const QString executable = executablePath();
+    if (executable.isEmpty())
+        return {};
     return executable.left(executable.lastIndexOf(u'/'));
 }
 
@@ -67,7 +74,7 @@ QString standInProgram(const QString& name)
     const QStringList folders = standInProgramFolders();
     for (const QString& folder : folders) {
         const QString candidate = joinPath(folder, name);
-        if (itemKind(candidate) == ItemKind::File && ::access(toNativePath(candidate).constData(), X_OK) == 0)
+        if (isExecutableFile(candidate))
             return candidate;
     }
     return joinPath(folders.last(), name);

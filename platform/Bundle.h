@@ -13,7 +13,11 @@ namespace platform {
 // The bundle's version text, fixed when the project is built.
 [[nodiscard]] QString bundleVersion();
 
-// The folder that holds the running executable, from /proc/self/exe.
+// The running executable's path as the system resolved it at start-up (/proc/self/exe): absolute,
+// links followed. Empty when it cannot be read.
+[[nodiscard]] QString executablePath();
+
+// The folder that holds the running executable: executablePath() without its last component.
 [[nodiscard]] QString executableFolder();
 
 // The folders searched for resources, in the order they are searched.

@@ -40,7 +40,12 @@ std::optional<QString> expandPattern(const QByteArray& pattern, const std::tm& l
 
 qint64 currentEpochSeconds()
 {
-    return static_cast<qint64>(std::time(nullptr));
+    // time() reads the kernel's coarse clock, which can still show the previous second for a few
+    // milliseconds after the precise clock (and every other reader of "now") has moved on.
+    timespec now{};
+    if (clock_gettime(CLOCK_REALTIME, &now) != 0)
+        return static_cast<qint64>(std::time(nullptr));
+    return static_cast<qint64>(now.tv_sec);
 }
 
 QString formatLocalTime(const QString& format, qint64 epochSeconds)

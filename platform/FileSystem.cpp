@@ -87,6 +87,11 @@ ItemKind itemKindNoFollow(const QString& path)
     return kindOfMode(info.st_mode);
 }
 
+bool isExecutableFile(const QString& path)
+{
+    return itemKind(path) == ItemKind::File && ::access(toNativePath(path).constData(), X_OK) == 0;
+}
+
 std::optional<quint64> itemSizeNoFollow(const QString& path)
 {
     struct stat info{};

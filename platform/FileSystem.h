@@ -26,6 +26,9 @@ enum class ItemKind {
 // The kind of the item at path itself, a final symbolic link not followed (lstat).
 [[nodiscard]] ItemKind itemKindNoFollow(const QString& path);
 
+// True when path names a regular file (a final link followed) that this process may execute.
+[[nodiscard]] bool isExecutableFile(const QString& path);
+
 struct ItemAttributes {
     quint64 size = 0;
     QDateTime modificationDate;

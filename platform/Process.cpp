@@ -19,6 +19,7 @@
 #include <signal.h>
 #include <pthread.h>
 #include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -107,6 +108,7 @@ struct ChildSetup {
     const char* program = nullptr;
     char* const* argv = nullptr;
     const char* workingFolder = nullptr;  // null: stay in the parent's folder
+    int inputFd = -1;                     // dup2'd onto standard input when not -1
     int outputFd = -1;                    // dup2'd onto standard output when not -1
     int errorFd = -1;
     bool endWithParent = false;
@@ -151,6 +153,8 @@ struct ChildSetup {
     }
     if (setup.ownProcessGroup && ::setpgid(0, 0) != 0)
         failInChild(setup, "setpgid");
+    if (setup.inputFd >= 0 && ::dup2(setup.inputFd, STDIN_FILENO) < 0)
+        failInChild(setup, "dup2");
     if (setup.outputFd >= 0 && ::dup2(setup.outputFd, STDOUT_FILENO) < 0)
         failInChild(setup, "dup2");
     if (setup.errorFd >= 0 && ::dup2(setup.errorFd, STDERR_FILENO) < 0)
@@ -207,15 +211,36 @@ void waitForChild(pid_t pid, ProcessOutput& output)
         output.exitCode = WEXITSTATUS(status);
 }
 
-// Reaps the child without holding up the caller.
-void releaseChild(pid_t pid)
+// How long releaseChild waits for a child to finish exiting before it hands the reaping to a
+// thread. A child whose output pipes have reached their end is nearly always on its way out, and
+// the grace spares a thread's start and stop in almost every run.
+constexpr int exitGraceMilliseconds = 5;
+
+// True when the child has been reaped now, or is not ours to wait for.
+[[nodiscard]] bool reapedNow(pid_t pid)
 {
     pid_t waited = -1;
     do {
         waited = ::waitpid(pid, nullptr, WNOHANG);
     } while (waited < 0 && errno == EINTR);
-    if (waited != 0)
-        return;  // reaped now, or not ours to wait for
+    return waited != 0;
+}
+
+// Reaps the child without holding up the caller for more than a few milliseconds.
+void releaseChild(pid_t pid)
+{
+    if (reapedNow(pid))
+        return;
+    if (const int exitNotice = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)); exitNotice >= 0) {
+        pollfd polled{exitNotice, POLLIN, 0};
+        int ready = -1;
+        do {
+            ready = ::poll(&polled, 1, exitGraceMilliseconds);
+        } while (ready < 0 && errno == EINTR);
+        ::close(exitNotice);
+        if (ready > 0 && reapedNow(pid))
+            return;
+    }
     try {
         std::thread([pid] {
             while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
@@ -246,8 +271,86 @@ void releaseChild(pid_t pid)
     return count > 0;
 }
 
-// Reads every open pipe until all reach their end, whichever the child writes to first.
-Status drainPipes(Pipe* outputPipe, QByteArray& output, Pipe* errorPipe, QByteArray& error)
+// The part of the child's standard input that is still to be written, and the pipe it goes into.
+struct PendingInput {
+    Descriptor* fd = nullptr;
+    QByteArrayView remaining;
+};
+
+// The runner's end of the input pipe must not block, so that a child which does not read keeps
+// its outputs drained.
+Status makeInputPipe(Pipe& pipe)
+{
+    if (Status status = makePipe(pipe); !status)
+        return status;
+    const int flags = ::fcntl(pipe.writeEnd.get(), F_GETFL);
+    if (flags < 0 || ::fcntl(pipe.writeEnd.get(), F_SETFL, flags | O_NONBLOCK) < 0)
+        return errnoStatus("fcntl", {});
+    return Status::success();
+}
+
+// Keeps SIGPIPE from the calling thread while the runner writes into a child's input, and takes
+// back the one that a write into a closed pipe raised: the write's EPIPE already says it, and the
+// signal's default action would end the calling program. A SIGPIPE already pending before stays.
+class SigpipeHeldBack {
+public:
+    SigpipeHeldBack()
+    {
+        sigemptyset(&sigpipeOnly_);
+        sigaddset(&sigpipeOnly_, SIGPIPE);
+        sigset_t pending;
+        wasPending_ = ::sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE) == 1;
+        held_ = ::pthread_sigmask(SIG_BLOCK, &sigpipeOnly_, &previousMask_) == 0;
+    }
+    ~SigpipeHeldBack()
+    {
+        if (!held_)
+            return;
+        const int savedErrno = errno;
+        sigset_t pending;
+        if (!wasPending_ && ::sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE) == 1) {
+            const timespec noWait{0, 0};
+            while (::sigtimedwait(&sigpipeOnly_, nullptr, &noWait) < 0 && errno == EINTR) {
+            }
+        }
+        ::pthread_sigmask(SIG_SETMASK, &previousMask_, nullptr);
+        errno = savedErrno;
+    }
+    SigpipeHeldBack(const SigpipeHeldBack&) = delete;
+    SigpipeHeldBack& operator=(const SigpipeHeldBack&) = delete;
+
+private:
+    sigset_t sigpipeOnly_{};
+    sigset_t previousMask_{};
+    bool wasPending_ = false;
+    bool held_ = false;
+};
+
+// Writes what the input pipe takes now. The pipe is closed once everything is written, or
+// quietly when the child has closed its end (it stopped reading, or exited without reading).
+Status writeSome(PendingInput& input)
+{
+    ssize_t count = -1;
+    do {
+        count = ::write(input.fd->get(), input.remaining.data(), static_cast<size_t>(input.remaining.size()));
+    } while (count < 0 && errno == EINTR);
+    if (count < 0) {
+        if (errno == EAGAIN)
+            return Status::success();
+        if (errno != EPIPE)
+            return errnoStatus("write", {});
+        input.remaining = {};
+    } else {
+        input.remaining = input.remaining.sliced(count);
+    }
+    if (input.remaining.isEmpty())
+        input.fd->reset();
+    return Status::success();
+}
+
+// Writes the input and reads every open pipe until all reach their end, whichever the child
+// turns to first.
+Status drainPipes(PendingInput input, Pipe* outputPipe, QByteArray& output, Pipe* errorPipe, QByteArray& error)
 {
     struct Source {
         Descriptor* fd;
@@ -259,9 +362,18 @@ Status drainPipes(Pipe* outputPipe, QByteArray& output, Pipe* errorPipe, QByteAr
     if (errorPipe != nullptr)
         sources.push_back({&errorPipe->readEnd, &error});
 
+    std::optional<SigpipeHeldBack> sigpipeHeldBack;
+    if (input.fd != nullptr && input.remaining.isEmpty())
+        input.fd->reset();
+    const bool writesInput = input.fd != nullptr && input.fd->isOpen();
+    if (writesInput)
+        sigpipeHeldBack.emplace();
+
     std::vector<pollfd> polled;
     while (true) {
         polled.clear();
+        if (writesInput && input.fd->isOpen())
+            polled.push_back({input.fd->get(), POLLOUT, 0});
         for (const Source& source : sources) {
             if (source.fd->isOpen())
                 polled.push_back({source.fd->get(), POLLIN, 0});
@@ -276,6 +388,11 @@ Status drainPipes(Pipe* outputPipe, QByteArray& output, Pipe* errorPipe, QByteAr
         for (const pollfd& entry : polled) {
             if (entry.revents == 0)
                 continue;
+            if (writesInput && input.fd->get() == entry.fd) {
+                if (Status status = writeSome(input); !status)
+                    return status;
+                continue;
+            }
             for (const Source& source : sources) {
                 if (source.fd->get() != entry.fd)
                     continue;
@@ -312,8 +429,13 @@ ProcessRun runProcess(const ProcessRequest& request)
     const bool captureOutput = request.standardOutput == ChildStream::Capture;
     const bool captureError = request.standardError == ChildStream::Capture;
 
+    Pipe inputPipe;
     Pipe outputPipe;
     Pipe errorPipe;
+    if (request.standardInput) {
+        if (run.status = makeInputPipe(inputPipe); !run.status)
+            return run;
+    }
     if (captureOutput) {
         if (run.status = makePipe(outputPipe); !run.status)
             return run;
@@ -333,6 +455,7 @@ ProcessRun runProcess(const ProcessRequest& request)
     setup.program = program.constData();
     setup.argv = argv.data();
     setup.workingFolder = workingFolder.isEmpty() ? nullptr : workingFolder.constData();
+    setup.inputFd = request.standardInput ? inputPipe.readEnd.get() : -1;
     setup.outputFd = captureOutput ? outputPipe.writeEnd.get() : -1;
     setup.errorFd = captureError ? errorPipe.writeEnd.get() : -1;
     // A child that is waited for dies with the program; one that is not may outlive it.
@@ -354,11 +477,16 @@ ProcessRun runProcess(const ProcessRequest& request)
     if (cancellation != nullptr && !cancellation->adopt(pid))
         ::kill(-pid, SIGTERM);  // cancelled while it started
 
-    // Only the child may hold the writing ends now, so its exit brings the end of each pipe.
+    // Only the child may hold the writing ends now, so its exit brings the end of each pipe; and
+    // only the child holds the reading end of its input, so a child gone brings EPIPE.
+    inputPipe.readEnd.reset();
     outputPipe.writeEnd.reset();
     errorPipe.writeEnd.reset();
 
-    run.status = drainPipes(captureOutput ? &outputPipe : nullptr, run.output.standardOutput,
+    PendingInput input;
+    if (request.standardInput)
+        input = {&inputPipe.writeEnd, QByteArrayView(*request.standardInput)};
+    run.status = drainPipes(input, captureOutput ? &outputPipe : nullptr, run.output.standardOutput,
                             captureError ? &errorPipe : nullptr, run.output.standardError);
     if (cancellation != nullptr) {
         // The group is let go while its leader, ended but not yet reaped, still holds the number,
@@ -375,6 +503,7 @@ ProcessRun runProcess(const ProcessRequest& request)
     } else {
         // After a failed read the child may be blocked on a pipe nobody reads; closing our ends
         // lets it end, and it is reaped in the background.
+        inputPipe.writeEnd.reset();
         outputPipe.readEnd.reset();
         errorPipe.readEnd.reset();
         releaseChild(pid);

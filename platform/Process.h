@@ -21,8 +21,9 @@ enum class ChildStream {
 // Whether run() blocks until the child has exited and reports its status.
 enum class WaitForExit {
     Yes,
-    // Return as soon as the captured streams reach their end. A child still running then is
-    // reaped in the background, so it never lingers as a zombie.
+    // Return once the captured streams reach their end and the child has exited, or after a few
+    // milliseconds' grace when it has not: a child still running then is reaped in the
+    // background, so it never lingers as a zombie.
     No,
 };
 
@@ -34,6 +35,11 @@ struct ProcessRequest {
     QString workingFolder;     // empty: the running program's current folder
     ChildStream standardOutput = ChildStream::Capture;
     ChildStream standardError = ChildStream::Capture;
+    // nullopt: the child shares the running program's standard input. Otherwise its standard
+    // input is a pipe that receives exactly these bytes and is then closed, so the child reads
+    // them and then the end of the file. A child that stops reading early (or never reads) ends
+    // the writing quietly; the running program never sees a SIGPIPE from it.
+    std::optional<QByteArray> standardInput = std::nullopt;
     WaitForExit wait = WaitForExit::Yes;
 };
 
@@ -51,9 +57,9 @@ struct [[nodiscard]] ProcessRun {
     ProcessOutput output;
 };
 
-// Starts request.program with the running program's environment and standard input, and drains
-// the captured streams together until both reach their end, so a child that fills one pipe
-// while the other is being read never stalls. The end of a pipe comes when every process holding
+// Starts request.program with the running program's environment, writes the given standard input
+// and drains the captured streams together until all reach their end, so a child that fills one
+// pipe while the runner writes or reads another never stalls. The end of a pipe comes when every process holding
 // its writing end has closed it: a background grandchild that keeps it open keeps the run going.
 // A program that cannot be started (missing, not executable, a working folder that does not
 // exist, an argument list too long, a NUL character in any of the texts) is a failure status; a

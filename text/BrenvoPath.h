@@ -1,10 +1,11 @@
 // Operations on a path text, the subject: existence and kind, attributes and size, the hidden-name
-// test, and creation and removal of folders.
+// test, and creation, removal and trashing of files and folders.
 //
 // Expanded subjects: isFolderPath, isFilePath, isFolderOrFilePath and fileAttributes expand a
 // leading "~" or "~user" first (an unknown user leaves the text as it is); a relative path is
-// taken from the current folder. Absolute-only subjects: createFolder and deleteFileOrFolder act
-// only on a subject that begins with "/", used as it stands, and give false at once otherwise.
+// taken from the current folder. Absolute-only subjects: createFolder, deleteFileOrFolder and
+// moveTrashFileOrFolder act only on a subject that begins with "/", used as it stands, and give
+// false at once otherwise.
 // A subject holding U+0000 names nothing, since no path can hold it: it is never cut short to
 // the path before it. None of them throws; failures are false, a null map or 0.
 #pragma once
@@ -52,6 +53,15 @@ namespace BrenvoPath {
 // Removes the item with everything it contains; a link is removed, never followed.
 // False for a relative or "~" subject and for a subject that names nothing.
 [[nodiscard]] bool deleteFileOrFolder(const QString& subject);
+
+// Moves the item to the Trash with a three-line script to the "Finder", the subject escaped in
+// it, run by the library's interpreter: on the home file system into $XDG_DATA_HOME/Trash, on
+// another into that file system's own ".Trash-UID", with a ".trashinfo" naming the original
+// path. True when the script ran without an error. False, with the item left where it is, for a
+// relative subject, a missing item, an item already inside a Trash and one whose file system has
+// no writable Trash (read-only, or tmpfs, which GIO does not trash on). An item of a name the
+// Trash holds already is kept under a new name beside it.
+[[nodiscard]] bool moveTrashFileOrFolder(const QString& subject);
 
 }  // namespace BrenvoPath
 
@@ -132,5 +142,26 @@ namespace BrenvoPath {
 // The subject with each of the eight characters replaced by its look-alike: "a:b" gives "a／b".
 // A null subject gives a null text.
 [[nodiscard]] QString convertToWindowsPath(const QString& subject);
+
+}  // namespace BrenvoPath
+
+// Image properties, read by the project's image tool (the program "sips", found with
+// platform::standInProgram), started directly with "-g", "allxml" and the subject unchanged: no
+// "~" expansion and no shell, so blanks, quotes and a leading "-" reach it as they are. The tool's
+// standard error is the running program's own.
+namespace BrenvoPath {
+
+// Every property the tool reports, typed as its property list says ("pixelWidth" and
+// "pixelHeight" as qint64, "dpiWidth" as double, "hasAlpha" as bool, "format" as QString, ...).
+// Null for a null subject (the tool is not run), when the tool exits with a status other than 0
+// (a missing file, one that is no image) or prints bytes that are not UTF-8; these log nothing.
+// A tool that cannot be started, or output that is not a property list with a dictionary at its
+// top, logs "imageFilePropertys Exception!!!" and gives null.
+[[nodiscard]] std::optional<QVariantMap> imageFilePropertys(const QString& subject);
+
+// The smaller of "pixelHeight" and "pixelWidth" (each read as an int: a number's integer part,
+// a text's leading integer); 0 when the properties are null or either key is missing. The
+// values' signs are not checked.
+[[nodiscard]] int narrowWidthOfImageFile(const QString& subject);
 
 }  // namespace BrenvoPath

@@ -1,8 +1,9 @@
-// The ungrouped Tool operations: byte counts and integers as display text.
+// The ungrouped Tool operations: byte counts and integers as display text, and reading a URL.
 #include "tool/Tool.h"
 
 #include "platform/CLocale.h"
 #include "platform/TextDecoding.h"
+#include "platform/UrlReading.h"
 
 #include <cmath>
 #include <limits>
@@ -44,6 +45,14 @@ QString autoDataByteStringWithByte(double byteCount)
 QString intToStr(int value)
 {
     return QString::number(value);
+}
+
+QString readHttp(const QString& url)
+{
+    const std::optional<QByteArray> body = platform::readWholeUrl(url);
+    if (!body)
+        return {};
+    return platform::decodeUtf8(*body);
 }
 
 }  // namespace Tool

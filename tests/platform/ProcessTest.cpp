@@ -14,6 +14,7 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -88,6 +89,82 @@ TEST(RunProcess, NotWaitingGivesNoExitCodeAndLeavesNoZombie)
     for (int attempt = 0; attempt < 500 && zombieChildren() > 0; ++attempt)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(zombieChildren(), 0);
+}
+
+// Bytes that differ from one position to the next, so a piece lost or written twice shows.
+QByteArray patternedBytes(qsizetype size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (qsizetype index = 0; index < size; ++index)
+        bytes[index] = static_cast<char>((index * 7 + index / 251) & 0xff);
+    return bytes;
+}
+
+bool sigpipePending()
+{
+    sigset_t pending;
+    sigemptyset(&pending);
+    ::sigpending(&pending);
+    return sigismember(&pending, SIGPIPE) == 1;
+}
+
+TEST(RunProcessInput, BytesArriveWholeThenTheEndOfFile)
+{
+    const struct {
+        const char* name;
+        QStringList arguments;
+        QByteArray input;
+        QByteArray expectedOutput;
+    } cases[] = {
+        {"nothing", {"in"}, QByteArray(""), QByteArray("[eof]")},
+        {"one line", {"in"}, QByteArray("user name\npass\n"), QByteArray("user name\npass\n[eof]")},
+        {"NUL bytes", {"in"}, QByteArray("a\0b", 3), QByteArray("a\0b[eof]", 8)},
+        {"4 MiB", {"in"}, patternedBytes(4 << 20), patternedBytes(4 << 20) + "[eof]"},
+        // The child fills its output pipe before it reads a byte: writing and draining in one
+        // loop keeps both moving.
+        {"4 MiB out before reading", {"out-bytes", "4194304", "in"}, patternedBytes(1 << 20),
+         QByteArray(4 << 20, 'o') + patternedBytes(1 << 20) + "[eof]"},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        platform::ProcessRequest request = childRequest(testCase.arguments);
+        request.standardInput = testCase.input;
+        const platform::ProcessRun run = platform::runProcess(request);
+        ASSERT_TRUE(run.status.ok()) << run.status.message.toStdString();
+        EXPECT_EQ(run.output.exitCode, 0);
+        EXPECT_TRUE(run.output.standardOutput == testCase.expectedOutput)
+            << run.output.standardOutput.size() << " bytes, expected " << testCase.expectedOutput.size();
+        EXPECT_TRUE(run.output.standardError.isEmpty()) << run.output.standardError.toStdString();
+    }
+}
+
+TEST(RunProcessInput, ChildThatStopsReadingEndsTheWritingQuietly)
+{
+    sigset_t maskBefore;
+    ASSERT_EQ(::pthread_sigmask(SIG_SETMASK, nullptr, &maskBefore), 0);
+    const struct {
+        const char* name;
+        QStringList arguments;
+        QByteArray expectedOutput;
+    } cases[] = {
+        {"reads nothing", {"exit", "0"}, QByteArray()},
+        {"reads 10 bytes, closes its input, then writes on", {"in-bytes", "10", "out-bytes", "1048576"},
+         patternedBytes(10) + QByteArray(1 << 20, 'o')},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        platform::ProcessRequest request = childRequest(testCase.arguments);
+        request.standardInput = patternedBytes(1 << 20);
+        // A SIGPIPE reaching this program would end it here, with its default action.
+        const platform::ProcessRun run = platform::runProcess(request);
+        ASSERT_TRUE(run.status.ok()) << run.status.message.toStdString();
+        EXPECT_EQ(run.output.exitCode, 0);
+        EXPECT_TRUE(run.output.standardOutput == testCase.expectedOutput) << run.output.standardOutput.size() << " bytes";
+        EXPECT_FALSE(sigpipePending());
+    }
+    sigset_t maskAfter;
+    ASSERT_EQ(::pthread_sigmask(SIG_SETMASK, nullptr, &maskAfter), 0);
+    EXPECT_EQ(sigismember(&maskAfter, SIGPIPE), sigismember(&maskBefore, SIGPIPE));
 }
 
 class RunProcessShared : public testsupport::TemporaryFolderTest {};

@@ -10,20 +10,11 @@
 
 namespace {
 
-class StandInProgram : public testsupport::TemporaryFolderTest {
-protected:
-    QString writeProgram(const QString& relative, QFileDevice::Permissions permissions)
-    {
-        const QString path = writeFile(relative, QByteArrayLiteral("#!/bin/sh\n"));
-        QFile::setPermissions(path, permissions);
-        return path;
-    }
-};
+class StandInProgram : public testsupport::TemporaryFolderTest {};
 
 TEST_F(StandInProgram, TheEnvironmentFolderComesFirst)
 {
-    const QString program = writeProgram(QStringLiteral("libexec/hostinfo"),
-                                         QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    const QString program = writeProgram(QStringLiteral("libexec/hostinfo"));
     testsupport::ScopedEnvironment folder("BRENVO_LIBEXEC_DIR", QFile::encodeName(pathOf(QStringLiteral("libexec"))));
 
     EXPECT_EQ(platform::standInProgram(QStringLiteral("hostinfo")), program);
@@ -35,7 +26,7 @@ TEST_F(StandInProgram, TheEnvironmentFolderComesFirst)
 
 TEST_F(StandInProgram, SkipsWhatIsNotAnExecutableFile)
 {
-    writeProgram(QStringLiteral("libexec/plain"), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    writeProgram(QStringLiteral("libexec/plain"), "#!/bin/sh\n", QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     makeFolder(QStringLiteral("libexec/folder"));
     testsupport::ScopedEnvironment folder("BRENVO_LIBEXEC_DIR", QFile::encodeName(pathOf(QStringLiteral("libexec"))));
 

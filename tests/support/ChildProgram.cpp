@@ -6,6 +6,9 @@
 //   both-bytes N                write N bytes to each stream, alternating in small pieces
 //   out-invalid / err-invalid   write bytes that are not valid UTF-8
 //   pwd                         write the current folder and a line feed
+//   in                          copy standard input to standard output up to its end, then
+//                               write "[eof]"
+//   in-bytes N                  copy the first N bytes of standard input, then close it
 //   args                        write every argument, this one included, as "[arg]\n", and stop
 //   exit N                      stop with exit code N
 //   "" (an empty word)          nothing
@@ -22,6 +25,7 @@
 
 #include <errno.h>
 #include <limits.h>
+#include <stdint.h>
 #include <unistd.h>
 
 namespace {
@@ -67,6 +71,27 @@ bool writeBoth(size_t count)
         if (!writeAll(STDOUT_FILENO, outPiece.data(), size) || !writeAll(STDERR_FILENO, errPiece.data(), size))
             return false;
         count -= size;
+    }
+    return true;
+}
+
+// Copies standard input to standard output: up to its end when limit is null, else at most *limit
+// bytes. False on a read or write error.
+bool copyInput(const size_t* limit)
+{
+    char buffer[64 * 1024];
+    size_t left = limit != nullptr ? *limit : SIZE_MAX;
+    while (left > 0) {
+        const ssize_t count = ::read(STDIN_FILENO, buffer, std::min(left, sizeof buffer));
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0)
+            return false;
+        if (count == 0)
+            break;
+        if (!writeAll(STDOUT_FILENO, buffer, static_cast<size_t>(count)))
+            return false;
+        left -= static_cast<size_t>(count);
     }
     return true;
 }
@@ -123,6 +148,12 @@ int main(int argc, char** argv)
         } else if (command == "pwd") {
             char folder[PATH_MAX];
             ok = ::getcwd(folder, sizeof folder) != nullptr && writeText(STDOUT_FILENO, std::string(folder) + "\n");
+        } else if (command == "in") {
+            ok = copyInput(nullptr) && writeText(STDOUT_FILENO, "[eof]");
+        } else if (command == "in-bytes") {
+            const size_t limit = std::strtoull(value, nullptr, 10);
+            ok = copyInput(&limit) && ::close(STDIN_FILENO) == 0;
+            ++index;
         } else if (command == "args") {
             for (int each = 1; each < argc && ok; ++each)
                 ok = writeText(STDOUT_FILENO, std::string("[") + argv[each] + "]\n");

@@ -31,6 +31,14 @@ QString TemporaryFolderTest::makeFolder(const QString& relative)
     return path;
 }
 
+QString TemporaryFolderTest::writeProgram(const QString& relative, const QByteArray& script,
+                                          QFileDevice::Permissions permissions)
+{
+    const QString path = writeFile(relative, script);
+    EXPECT_TRUE(QFile::setPermissions(path, permissions)) << path.toStdString();
+    return path;
+}
+
 QString TemporaryFolderTest::makeLink(const QString& relative, const QString& target)
 {
     const QString path = pathOf(relative);

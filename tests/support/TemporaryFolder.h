@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QByteArray>
+#include <QFileDevice>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -24,6 +25,12 @@ protected:
 
     // Makes a folder (and its parents) below root(); returns its absolute path.
     QString makeFolder(const QString& relative);
+
+    // Writes a file below root() with the given permissions, executable by default: a shell
+    // script standing in for a program; returns its absolute path.
+    QString writeProgram(const QString& relative, const QByteArray& script = QByteArrayLiteral("#!/bin/sh\n"),
+                         QFileDevice::Permissions permissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                                QFileDevice::ExeOwner);
 
     // Makes a symbolic link below root() that points at target (used as given).
     QString makeLink(const QString& relative, const QString& target);

@@ -2,6 +2,7 @@
 // reading, and every supported encoding both ways with the Japanese mapping pinned.
 #include "platform/Log.h"
 #include "platform/TextEncoding.h"
+#include "support/ScratchMount.h"
 #include "support/TemporaryFolder.h"
 #include "support/Unwritable.h"
 #include "tool/Tool.h"
@@ -13,7 +14,6 @@
 
 #include <string>
 
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,31 +27,7 @@ constexpr quint64 utf8 = platform::utf8StringEncoding;
 
 class TextFileTest : public TemporaryFolderTest {};
 
-// A small tmpfs mounted on a folder of the test, unmounted when the object goes.
-class ScratchMount {
-public:
-    ScratchMount(const QString& folder, const char* options) : native_(QFile::encodeName(folder))
-    {
-        mounted_ = ::mount("tmpfs", native_.constData(), "tmpfs", 0, options) == 0;
-    }
-    ~ScratchMount()
-    {
-        if (mounted_)
-            ::umount2(native_.constData(), MNT_DETACH);
-    }
-    ScratchMount(const ScratchMount&) = delete;
-    ScratchMount& operator=(const ScratchMount&) = delete;
-
-    [[nodiscard]] bool mounted() const { return mounted_; }
-    [[nodiscard]] bool makeReadOnly() const
-    {
-        return ::mount("tmpfs", native_.constData(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr) == 0;
-    }
-
-private:
-    QByteArray native_;
-    bool mounted_ = false;
-};
+using testsupport::ScratchMount;
 
 TEST(BasicFileAttributes, ThreeEntriesWithTheTimeOfEachCall)
 {

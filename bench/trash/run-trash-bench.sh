@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# The Trash benchmark: BrenvoPath::moveTrashFileOrFolder (through the Finder script and the
+# interpreter) against `gio trash`, both given the same N files of one folder as arguments, each a
+# whole process, alternating, with the Trash emptied and the files made afresh before every run
+# (untimed). HOME and XDG_DATA_HOME point into DATA_DIR, so the Trash is DATA_DIR's own. Prints
+# medians, the ratio and peak memory (maximum resident set size).
+#
+#   bench/trash/run-trash-bench.sh BUILD_DIR [DATA_DIR] [ROUNDS] [FILES]
+#
+# DATA_DIR (default /work/bench-data) must lie outside the checkout; what the script makes there
+# is deleted at the end. `gio` comes from Debian's libglib2.0-bin, installed here when missing.
+set -euo pipefail
+timing=$1/bin/trash-timing
+data=${2:-/work/bench-data}/trash-bench-$$
+rounds=${3:-7}
+files=${4:-2000}
+[ -x "$timing" ] || { echo "no $timing: build the project first" >&2; exit 1; }
+if ! command -v gio > /dev/null; then
+  sudo=()
+  [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends libglib2.0-bin
+fi
+
+mkdir -p "$data"
+trap 'rm -rf "$data"' EXIT
+export HOME=$data/home XDG_DATA_HOME=$data/home/.local/share
+mkdir -p "$HOME"
+
+# A fresh folder of files with blanks and non-ASCII in their names, and an empty Trash.
+prepare() {
+  rm -rf "$XDG_DATA_HOME/Trash" "$data/items"
+  mkdir -p "$data/items"
+  (cd "$data/items" && for ((i = 0; i < files; i++)); do printf 'item %d\n' "$i" > "photo $i 写真.jpg"; done)
+}
+
+# Wall time in seconds of one run on fresh files, checked to have emptied the folder.
+seconds() {
+  prepare
+  local start end
+  start=$(date +%s%N)
+  "$@" "$data"/items/* > /dev/null
+  end=$(date +%s%N)
+  [ -z "$(ls -A "$data/items")" ] || { echo "$1 left files behind" >&2; exit 1; }
+  [ "$(ls "$XDG_DATA_HOME/Trash/info" | wc -l)" -eq "$files" ] || { echo "$1: wrong Trash entries" >&2; exit 1; }
+  awk -v ns=$((end - start)) 'BEGIN { printf "%.4f", ns / 1e9 }'
+}
+
+median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+
+peak_kib() {
+  prepare
+  /usr/bin/time -f %M "$@" "$data"/items/* 2>&1 > /dev/null | tail -1
+}
+
+seconds "$timing" > /dev/null  # warm-up
+seconds gio trash > /dev/null
+ours=() peer=()
+for ((i = 0; i < rounds; i++)); do
+  ours+=("$(seconds "$timing")")
+  peer+=("$(seconds gio trash)")
+done
+mo=$(printf '%s\n' "${ours[@]}" | median)
+mp=$(printf '%s\n' "${peer[@]}" | median)
+echo "| files | ours (s) | gio trash (s) | ratio | ours peak KiB | gio trash peak KiB |"
+echo "| ---: | ---: | ---: | ---: | ---: | ---: |"
+echo "| $files | $mo | $mp | $(awk -v a="$mo" -v b="$mp" 'BEGIN { printf "%.2f", a / b }') | $(peak_kib "$timing") | $(peak_kib gio trash) |"

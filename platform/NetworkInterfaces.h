@@ -1,0 +1,27 @@
+// The machine's Ethernet-type network interfaces and their hardware addresses, as the kernel
+// reports them.
+#pragma once
+
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace platform {
+
+struct EthernetInterface {
+    unsigned index = 0;  // the kernel's interface index
+    QString name;
+    // The first six bytes of the hardware address; bytes the kernel does not report stay zero.
+    std::array<std::uint8_t, 6> hardwareAddress{};
+};
+
+// Every interface whose link type is Ethernet, in interface-index order: wired and wireless
+// cards, and virtual ones such as bridges, veth pairs and dummies; the loopback, which has a type
+// of its own, is not among them. Read with getifaddrs from the kernel, never by running a program.
+// nullopt when the interfaces cannot be listed.
+[[nodiscard]] std::optional<std::vector<EthernetInterface>> ethernetInterfaces();
+
+}  // namespace platform

@@ -1,0 +1,34 @@
+// Unpacking a ZIP archive into a folder with libarchive, all or nothing.
+#pragma once
+
+#include "platform/Status.h"
+
+#include <QString>
+
+namespace platform {
+
+// Unpacks the ZIP archive at archivePath into destination (an existing folder), streaming: memory
+// stays flat whatever the archive's size. Paths are used as given ("~" is not expanded).
+//
+// Every entry is checked before anything is written, and the whole archive is refused when one
+// would land outside destination: a "../" or "..\" component, an absolute name, a Windows drive
+// letter ("C:..."), a symbolic link whose target leaves the folder (whether or not anything is
+// written through it), a hard link to a name outside. "\" counts as a separator, in these checks
+// and in the names and link targets laid down, as the Windows programs that write it mean it.
+// A link target may climb with leading ".." components, but not after a name ("a/../.." is
+// refused), since a ".." met after another link could climb out. Encrypted entries, and entries
+// other than files, folders and links, refuse the archive too.
+//
+// Entry names with the archive's UTF-8 flag are read as UTF-8; the others as code page 932 (the
+// names Japanese Windows writes), or as their bytes unchanged when they are not valid in it.
+// Files keep their stored modification times and permission bits, never set-user-id,
+// set-group-id or sticky; empty folders are made.
+//
+// The entries are unpacked into a new hidden staging folder inside destination and, once every
+// one is there, moved into place by mergeFolderInto (files of the same name replaced, folders
+// merged; a clash of kinds, or a link in destination where the archive has a folder, moves
+// nothing). On any failure the staging folder is removed and destination is left as it was; the
+// archive itself is never changed. The failure's message says why, in a few words.
+[[nodiscard]] Status unpackZipArchive(const QString& archivePath, const QString& destination);
+
+}  // namespace platform

@@ -1,0 +1,153 @@
+// PNG, GIF, BMP, WebP, TIFF and whatever else Qt's image plugins read: properties from the
+// reader, and resizing with the project's Lanczos filter (Qt's own smooth scaling aliases).
+#include "QtImage.h"
+
+#include "Files.h"
+#include "Lanczos.h"
+#include "Resize.h"
+
+#include <QFile>
+#include <QImage>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QPixelFormat>
+
+#include <cstring>
+
+namespace sips {
+namespace {
+
+// Opens the source's descriptor as a QFile, so Qt reads exactly the file that was checked.
+bool openDevice(QFile& file, const SourceFile& source, const std::string& path, std::string& message)
+{
+    if (!file.open(source.descriptor(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle)) {
+        message = path + ": cannot be read";
+        return false;
+    }
+    return true;
+}
+
+std::string formatName(const QByteArray& format)
+{
+    return format.toLower().toStdString();
+}
+
+}  // namespace
+
+std::optional<Properties> qtImageProperties(const SourceFile& source, const std::string& path, std::string& message)
+{
+    QFile file;
+    if (!openDevice(file, source, path, message))
+        return std::nullopt;
+    QImageReader reader(&file);
+    const QSize size = reader.size();
+    if (reader.format().isEmpty() || !size.isValid()) {
+        message = path + ": not an image file that can be read";
+        return std::nullopt;
+    }
+    Properties properties;
+    properties["format"] = formatName(reader.format());
+    properties["pixelWidth"] = std::int64_t{size.width()};
+    properties["pixelHeight"] = std::int64_t{size.height()};
+    const QImage::Format pixels = reader.imageFormat();
+    const QPixelFormat layout = QImage::toPixelFormat(pixels);
+    const bool gray = pixels == QImage::Format_Grayscale8 || pixels == QImage::Format_Grayscale16 ||
+                      pixels == QImage::Format_Mono || pixels == QImage::Format_MonoLSB;
+    const bool alpha = layout.alphaUsage() == QPixelFormat::UsesAlpha;
+    const int samples = (gray ? 1 : 3) + (alpha ? 1 : 0);
+    properties["hasAlpha"] = alpha;
+    properties["space"] = std::string(gray ? "Gray" : "RGB");
+    properties["samplesPerPixel"] = std::int64_t{samples};
+    const int bits = pixels == QImage::Format_Invalid ? 8 : static_cast<int>(layout.bitsPerPixel());
+    properties["bitsPerSample"] = std::int64_t{pixels == QImage::Format_Indexed8 || bits <= 8 ? 8 : std::max(8, bits / samples)};
+    // Qt's reader gives the resolution only with the pixels; without it, the usual 72.
+    properties["dpiWidth"] = 72.0;
+    properties["dpiHeight"] = 72.0;
+    const QImageIOHandler::Transformations turn = reader.transformation();
+    if (turn != QImageIOHandler::TransformationNone) {
+        static const std::pair<QImageIOHandler::Transformations, int> orientations[] = {
+            {QImageIOHandler::TransformationMirror, 2},   {QImageIOHandler::TransformationRotate180, 3},
+            {QImageIOHandler::TransformationFlip, 4},     {QImageIOHandler::TransformationFlipAndRotate90, 5},
+            {QImageIOHandler::TransformationRotate90, 6}, {QImageIOHandler::TransformationMirrorAndRotate90, 7},
+            {QImageIOHandler::TransformationRotate270, 8}};
+        for (const auto& [transformation, orientation] : orientations) {
+            if (turn == transformation)
+                properties["orientation"] = std::int64_t{orientation};
+        }
+    }
+    return properties;
+}
+
+bool resizeWithQt(const SourceFile& source, const ResizeRequest& request, std::string& message)
+{
+    QFile file;
+    if (!openDevice(file, source, request.source, message))
+        return false;
+    // Qt refuses images above 128 MiB by default (32 megapixels with alpha); the tool allows up
+    // to 1 GiB, still a bound against a forged header, and large enough for real photographs.
+    QImageReader::setAllocationLimit(1024);
+    QImageReader reader(&file);
+    reader.setAutoTransform(true);
+    const QByteArray format = reader.format();
+    if (format.isEmpty()) {
+        message = request.source + ": not an image file that can be read";
+        return false;
+    }
+    if (!QImageWriter::supportedImageFormats().contains(format)) {
+        message = request.source + ": " + formatName(format) + " images can be read but not written";
+        return false;
+    }
+    QImage image = reader.read();
+    if (image.isNull()) {
+        message = request.source + ": " + reader.errorString().toStdString();
+        return false;
+    }
+
+    int channels = 3;
+    if (image.hasAlphaChannel()) {
+        // Premultiplied, so a transparent pixel's colour does not bleed into its neighbours.
+        image.convertTo(QImage::Format_RGBA8888_Premultiplied);
+        channels = 4;
+    } else if (image.isGrayscale()) {
+        image.convertTo(QImage::Format_Grayscale8);
+        channels = 1;
+    } else {
+        image.convertTo(QImage::Format_RGB888);
+    }
+    const ScaledSize size = scaledSize(image.width(), image.height(), request.longerSide);
+    QImage scaled(size.width, size.height, image.format());
+    if (scaled.isNull()) {
+        message = request.target + ": not enough memory for a " + std::to_string(size.width) + " by " +
+                  std::to_string(size.height) + " image";
+        return false;
+    }
+    int outputRow = 0;
+    const std::size_t rowBytes = static_cast<std::size_t>(size.width) * static_cast<std::size_t>(channels);
+    LanczosResampler resampler(image.width(), image.height(), size.width, size.height, channels, [&](const std::uint8_t* row) {
+        std::memcpy(scaled.scanLine(outputRow++), row, rowBytes);
+        return true;
+    });
+    for (int y = 0; y < image.height(); ++y)
+        (void)resampler.pushRow(image.constScanLine(y));
+    image = QImage();
+
+    std::optional<TargetFile> target = TargetFile::create(request.target, message);
+    if (!target)
+        return false;
+    QFile output;
+    if (!output.open(target->descriptor(), QIODevice::WriteOnly, QFileDevice::DontCloseHandle)) {
+        message = request.target + ": cannot be written";
+        return false;
+    }
+    QImageWriter writer(&output, format);
+    if (format == "jpeg" || format == "jpg" || format == "webp")
+        writer.setQuality(request.quality);
+    if (!writer.write(scaled)) {
+        message = request.target + ": " + writer.errorString().toStdString();
+        return false;
+    }
+    output.close();
+    return target->commit(message);
+}
+
+}  // namespace sips

@@ -1,0 +1,32 @@
+// Scaling an image file so that its longer side has a given length.
+#pragma once
+
+#include <string>
+
+namespace sips {
+
+struct ResizeRequest {
+    std::string source;
+    std::string target;
+    int quality = 80;     // 0 to 100, for the lossy formats
+    int longerSide = 0;   // 1 to 65535
+};
+
+// The size of the scaled image: the longer side becomes longerSide, the other keeps the
+// proportions, rounded to the nearest pixel and never below 1.
+struct ScaledSize {
+    int width;
+    int height;
+};
+[[nodiscard]] ScaledSize scaledSize(int width, int height, int longerSide);
+
+// Writes the scaled image to request.target in the source's format; message says what failed.
+// JPEG goes through libjpeg, everything else Qt reads through Qt's reader and writer.
+[[nodiscard]] bool resizeImage(const ResizeRequest& request, std::string& message);
+
+// The two paths behind resizeImage, for a source already open.
+class SourceFile;
+[[nodiscard]] bool resizeJpeg(const SourceFile& source, const ResizeRequest& request, std::string& message);
+[[nodiscard]] bool resizeWithQt(const SourceFile& source, const ResizeRequest& request, std::string& message);
+
+}  // namespace sips

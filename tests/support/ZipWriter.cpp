@@ -1,0 +1,79 @@
+// Local headers, the central directory and its end record, made by Unix (so the mode bits count),
+// with an extended-timestamp field carrying the modification time.
+#include "support/ZipWriter.h"
+
+#include "support/Compression.h"
+
+#include <sys/stat.h>
+
+namespace testsupport {
+namespace {
+
+constexpr quint16 dosTime = (10 << 11) | (20 << 5) | 15;        // 10:20:30
+constexpr quint16 dosDate = ((2020 - 1980) << 9) | (5 << 5) | 17;  // 2020-05-17
+
+QByteArray timestampField(qint64 modified)
+{
+    QByteArray field;
+    appendLittleEndian16(field, 0x5455);
+    appendLittleEndian16(field, 5);
+    field.append('\x01');  // the modification time follows
+    appendLittleEndian32(field, static_cast<quint32>(modified));
+    return field;
+}
+
+}  // namespace
+
+QByteArray zipArchive(const QList<ZipEntry>& entries)
+{
+    QByteArray archive;
+    QByteArray directory;
+    for (const ZipEntry& entry : entries) {
+        QByteArray name = entry.name;
+        if (entry.kind == ZipEntry::Kind::Folder && !name.endsWith('/'))
+            name += '/';
+        const QByteArray stored = entry.deflated ? rawDeflate(entry.data) : entry.data;
+        const quint32 type = entry.kind == ZipEntry::Kind::File ? S_IFREG : entry.kind == ZipEntry::Kind::Folder ? S_IFDIR : S_IFLNK;
+        const quint16 flags = (entry.utf8Flag ? 0x0800 : 0) | (entry.encryptedFlag ? 0x0001 : 0);
+        const QByteArray extra = timestampField(entry.modified);
+
+        QByteArray common;  // from the version needed to the extra field's length
+        appendLittleEndian16(common, 20);
+        appendLittleEndian16(common, flags);
+        appendLittleEndian16(common, entry.deflated ? 8 : 0);
+        appendLittleEndian16(common, dosTime);
+        appendLittleEndian16(common, dosDate);
+        appendLittleEndian32(common, crc32(entry.data));
+        appendLittleEndian32(common, static_cast<quint32>(stored.size()));
+        appendLittleEndian32(common, static_cast<quint32>(entry.data.size()));
+        appendLittleEndian16(common, static_cast<quint16>(name.size()));
+        appendLittleEndian16(common, static_cast<quint16>(extra.size()));
+
+        const auto offset = static_cast<quint32>(archive.size());
+        appendLittleEndian32(archive, 0x04034b50);
+        archive += common + name + extra + stored;
+
+        appendLittleEndian32(directory, 0x02014b50);
+        appendLittleEndian16(directory, (3 << 8) | 20);  // made by Unix
+        directory += common;
+        appendLittleEndian16(directory, 0);  // comment length
+        appendLittleEndian16(directory, 0);  // disk number
+        appendLittleEndian16(directory, 0);  // internal attributes
+        appendLittleEndian32(directory, (type | entry.permissions) << 16);
+        appendLittleEndian32(directory, offset);
+        directory += name + extra;
+    }
+    const auto directoryOffset = static_cast<quint32>(archive.size());
+    archive += directory;
+    appendLittleEndian32(archive, 0x06054b50);
+    appendLittleEndian16(archive, 0);
+    appendLittleEndian16(archive, 0);
+    appendLittleEndian16(archive, static_cast<quint16>(entries.size()));
+    appendLittleEndian16(archive, static_cast<quint16>(entries.size()));
+    appendLittleEndian32(archive, static_cast<quint32>(directory.size()));
+    appendLittleEndian32(archive, directoryOffset);
+    appendLittleEndian16(archive, 0);
+    return archive;
+}
+
+}  // namespace testsupport

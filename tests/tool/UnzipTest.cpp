@@ -1,0 +1,328 @@
+// Tests of unpacking a ZIP archive in place: archives written by the tests, real files in a
+// temporary folder, a full disk on a small tmpfs.
+#include "tool/Tool+Ftp.h"
+
+#include "platform/DirectoryWalk.h"
+#include "platform/FileHandle.h"
+#include "platform/FileSystem.h"
+#include "platform/Log.h"
+#include "platform/Paths.h"
+#include "platform/TextEncoding.h"
+#include "support/ScratchMount.h"
+#include "support/TemporaryFolder.h"
+#include "support/Unwritable.h"
+#include "support/ZipWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+#include <array>
+#include <functional>
+#include <ostream>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+using testsupport::ZipEntry;
+using Kind = testsupport::ZipEntry::Kind;
+
+ZipEntry file(const QByteArray& name, const QByteArray& data, quint32 permissions = 0644)
+{
+    ZipEntry entry;
+    entry.name = name;
+    entry.data = data;
+    entry.permissions = permissions;
+    return entry;
+}
+
+ZipEntry folder(const QByteArray& name)
+{
+    ZipEntry entry;
+    entry.name = name;
+    entry.kind = Kind::Folder;
+    entry.permissions = 0755;
+    return entry;
+}
+
+ZipEntry link(const QByteArray& name, const QByteArray& target)
+{
+    ZipEntry entry;
+    entry.name = name;
+    entry.data = target;
+    entry.kind = Kind::Link;
+    entry.permissions = 0777;
+    return entry;
+}
+
+// Every entry below root, "sub/" for a folder and "l -> target" for a link, sorted.
+QStringList treeOf(const QString& root)
+{
+    QStringList entries;
+    (void)platform::walkTree(root, [&](const platform::WalkEntry& entry) {
+        const QString path = platform::fromNativePath(QByteArray(entry.relativePath().data(), qsizetype(entry.relativePath().size())));
+        if (entry.isLink()) {
+            std::array<char, 4096> target{};
+            const ssize_t length = ::readlink(platform::toNativePath(root + u'/' + path).constData(), target.data(), target.size());
+            entries.append(path + QStringLiteral(" -> ") + QString::fromUtf8(target.data(), length));
+        } else {
+            entries.append(entry.kind() == platform::ItemKind::Folder ? path + u'/' : path);
+        }
+        return platform::WalkStep::Continue;
+    });
+    entries.sort();
+    return entries;
+}
+
+QByteArray contentOf(const QString& path)
+{
+    return platform::readWholeFile(path).value_or("(unreadable)");
+}
+
+class UnzipTest : public testsupport::TemporaryFolderTest {
+protected:
+    // Writes the archive into the folder "in", where it is to be unpacked.
+    QString placeArchive(const QList<ZipEntry>& entries, const QString& name = QStringLiteral("archive.zip"))
+    {
+        return writeFile(QStringLiteral("in/") + name, testsupport::zipArchive(entries));
+    }
+
+    // Unpacks and expects a refusal: false, one log line that names the archive, the archive
+    // kept and the folder "in" holding nothing else.
+    void expectRefused(const QString& archive, const QString& reasonPart)
+    {
+        platform::LogCapture log;
+        EXPECT_FALSE(Tool::unzipAndDeleteWithPath(archive));
+        ASSERT_EQ(log.messages().size(), 1);
+        const QString line = log.messages().first();
+        EXPECT_TRUE(line.startsWith(QStringLiteral("unzipAndDeleteWithPath: "))) << line.toStdString();
+        EXPECT_TRUE(line.endsWith(QStringLiteral(" (") + archive + u')')) << line.toStdString();
+        EXPECT_TRUE(line.contains(reasonPart)) << line.toStdString();
+        EXPECT_EQ(treeOf(pathOf(QStringLiteral("in"))), QStringList{QStringLiteral("archive.zip")});
+    }
+};
+
+TEST_F(UnzipTest, UnpacksFilesFoldersAndLinksBesideTheArchiveAndDeletesIt)
+{
+    ZipEntry readme = file("docs/readme.txt", QByteArray(100000, 'r'));
+    readme.deflated = true;
+    readme.modified = 1234567890;
+    const QString archive = placeArchive({folder("docs"), readme, folder("empty"),
+                                          file("run.sh", "#!/bin/sh\n", 04755), file("secret.txt", "s", 02600),
+                                          link("docs/latest", "readme.txt"), link("docs/back", "../run.sh")});
+    // "~" is expanded.
+    testsupport::ScopedEnvironment home("HOME", root().toUtf8());
+    platform::LogCapture log;
+    ASSERT_TRUE(Tool::unzipAndDeleteWithPath(QStringLiteral("~/in/archive.zip")));
+    EXPECT_TRUE(log.messages().isEmpty()) << log.messages().join(u'\n').toStdString();
+    EXPECT_FALSE(QFile::exists(archive));
+
+    EXPECT_EQ(treeOf(pathOf(QStringLiteral("in"))),
+              (QStringList{QStringLiteral("docs/"), QStringLiteral("docs/back -> ../run.sh"),
+                           QStringLiteral("docs/latest -> readme.txt"), QStringLiteral("docs/readme.txt"),
+                           QStringLiteral("empty/"), QStringLiteral("run.sh"), QStringLiteral("secret.txt")}));
+    EXPECT_EQ(contentOf(pathOf(QStringLiteral("in/docs/readme.txt"))), readme.data);
+    const auto attributes = [&](const char* name) { return platform::itemAttributes(pathOf(QString::fromLatin1(name))); };
+    EXPECT_EQ(attributes("in/docs/readme.txt")->modificationDate.toSecsSinceEpoch(), 1234567890);
+    EXPECT_EQ(attributes("in/run.sh")->permissions, 0755u) << "the set-user-id bit is dropped";
+    EXPECT_EQ(attributes("in/secret.txt")->permissions, 0600u) << "the set-group-id bit is dropped";
+}
+
+struct EscapeCase {
+    const char* what;
+    QList<ZipEntry> entries;
+};
+
+void PrintTo(const EscapeCase& escape, std::ostream* out)
+{
+    *out << escape.what;
+}
+
+class UnzipEscapeTest : public UnzipTest, public ::testing::WithParamInterface<EscapeCase> {};
+
+// Each archive starts with a harmless file, which must not be unpacked either.
+TEST_P(UnzipEscapeTest, RefusesTheWholeArchive)
+{
+    makeFolder(QStringLiteral("outside"));
+    QList<ZipEntry> entries{file("harmless.txt", "fine")};
+    for (ZipEntry entry : GetParam().entries) {
+        entry.name.replace("ROOT", platform::toNativePath(root()));
+        entries.append(entry);
+    }
+    const QString archive = placeArchive(entries);
+    expectRefused(archive, QStringLiteral("outside the folder"));
+    EXPECT_TRUE(treeOf(pathOf(QStringLiteral("outside"))).isEmpty());
+    EXPECT_EQ(treeOf(root()), (QStringList{QStringLiteral("in/"), QStringLiteral("in/archive.zip"), QStringLiteral("outside/")}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Entries, UnzipEscapeTest, ::testing::Values(
+    EscapeCase{"parent component", {file("../outside/evil.txt", "x")}},
+    EscapeCase{"parent component further in", {file("sub/../../outside/evil.txt", "x")}},
+    EscapeCase{"absolute path", {file("ROOT/outside/evil.txt", "x")}},
+    EscapeCase{"drive letter with separator", {file("C:/evil.txt", "x")}},
+    EscapeCase{"drive letter alone", {file("c:evil.txt", "x")}},
+    EscapeCase{"backslash parent component", {file("..\\outside\\evil.txt", "x")}},
+    EscapeCase{"backslash parent component further in", {file("sub\\..\\..\\outside\\evil.txt", "x")}},
+    EscapeCase{"leading backslash", {file("\\evil.txt", "x")}},
+    EscapeCase{"link to a parent folder", {link("escape", "../outside")}},
+    EscapeCase{"link to an absolute path", {link("escape", "/etc")}},
+    EscapeCase{"link climbing too far from a sub-folder", {link("sub/escape", "../../outside")}},
+    EscapeCase{"link climbing after a name", {link("sub/l", ".."), link("escape", "sub/l/../outside")}},
+    EscapeCase{"link with backslashes", {link("escape", "..\\outside")}},
+    EscapeCase{"file written through an outside link", {link("escape", "../outside"), file("escape/evil.txt", "x")}}));
+
+TEST_F(UnzipTest, ReadsNamesByTheUtf8FlagAndOtherwiseAsCodePage932)
+{
+    const QString japanese = QStringLiteral("日本語フォルダ/ファイル①～.txt");
+    ZipEntry flagged = file(QStringLiteral("ユニコード名.txt").toUtf8(), "utf8");
+    flagged.utf8Flag = true;
+    const QList<ZipEntry> entries{
+        file(*platform::encodeText(japanese, platform::shiftJisStringEncoding), "cp932"),
+        flagged,
+        // Valid UTF-8 ("café"), but without the flag the bytes are code page 932: "cafﾃｩ".
+        file("caf\xC3\xA9.txt", "not flagged"),
+        // Not valid in code page 932 (a lead byte before a blank): the bytes as they are.
+        file("bad\x81 name.txt", "raw"),
+        // The second byte of "ソ" in code page 932 is "\", which must not split the name.
+        link(*platform::encodeText(QStringLiteral("ソフト"), platform::shiftJisStringEncoding),
+             *platform::encodeText(QStringLiteral("日本語フォルダ"), platform::shiftJisStringEncoding)),
+    };
+    placeArchive(entries);
+    ASSERT_TRUE(Tool::unzipAndDeleteWithPath(pathOf(QStringLiteral("in/archive.zip"))));
+    const QString rawName = platform::fromNativePath("bad\x81 name.txt");
+    EXPECT_EQ(treeOf(pathOf(QStringLiteral("in"))),
+              (QStringList{rawName, QStringLiteral("cafﾃｩ.txt"), QStringLiteral("ソフト -> 日本語フォルダ"),
+                           QStringLiteral("ユニコード名.txt"), QStringLiteral("日本語フォルダ/"), japanese}));
+    EXPECT_EQ(contentOf(pathOf(QStringLiteral("in/") + japanese)), "cp932");
+    EXPECT_EQ(contentOf(pathOf(QStringLiteral("in/") + rawName)), "raw");
+    // QTemporaryDir cannot remove a name that is not UTF-8.
+    EXPECT_TRUE(platform::removeTree(pathOf(QStringLiteral("in/") + rawName)));
+}
+
+TEST_F(UnzipTest, DamagedOrForeignFilesAreKeptAndNothingIsUnpacked)
+{
+    ZipEntry big = file("big.txt", QByteArray(50000, 'b'));
+    const QByteArray good = testsupport::zipArchive({file("first.txt", "first"), big});
+    QByteArray badCrc = good;
+    badCrc[badCrc.indexOf("bbbb") + 10] = 'X';
+    const struct {
+        const char* what;
+        QByteArray bytes;
+    } cases[] = {
+        {"a data byte changed", badCrc},
+        {"cut short", good.left(good.size() / 2)},
+        {"plain text", "this is not an archive\n"},
+        {"empty file", {}},
+    };
+    for (const auto& damaged : cases) {
+        SCOPED_TRACE(damaged.what);
+        const QString archive = writeFile(QStringLiteral("in/archive.zip"), damaged.bytes);
+        expectRefused(archive, QString());
+        EXPECT_EQ(contentOf(archive), damaged.bytes);
+    }
+}
+
+TEST_F(UnzipTest, EncryptedEntriesRefuseTheArchive)
+{
+    ZipEntry secret = file("secret.txt", "cipher text");
+    secret.encryptedFlag = true;
+    expectRefused(placeArchive({file("plain.txt", "plain"), secret}), QStringLiteral("encrypted"));
+}
+
+TEST_F(UnzipTest, ReplacesFilesAndMergesFoldersOfTheSameName)
+{
+    writeFile(QStringLiteral("in/docs/old.txt"), "kept");
+    writeFile(QStringLiteral("in/docs/readme.txt"), "old readme");
+    writeFile(QStringLiteral("in/top.txt"), "old top");
+    makeFolder(QStringLiteral("elsewhere"));
+    makeLink(QStringLiteral("in/pointer"), pathOf(QStringLiteral("elsewhere")));
+    placeArchive({folder("docs"), file("docs/readme.txt", "new readme"), file("top.txt", "new top"),
+                  file("pointer", "a file in place of the link")});
+    ASSERT_TRUE(Tool::unzipAndDeleteWithPath(pathOf(QStringLiteral("in/archive.zip"))));
+    EXPECT_EQ(treeOf(pathOf(QStringLiteral("in"))),
+              (QStringList{QStringLiteral("docs/"), QStringLiteral("docs/old.txt"), QStringLiteral("docs/readme.txt"),
+                           QStringLiteral("pointer"), QStringLiteral("top.txt")}));
+    EXPECT_EQ(contentOf(pathOf(QStringLiteral("in/docs/readme.txt"))), "new readme");
+    EXPECT_EQ(contentOf(pathOf(QStringLiteral("in/docs/old.txt"))), "kept");
+    EXPECT_EQ(contentOf(pathOf(QStringLiteral("in/top.txt"))), "new top");
+    EXPECT_TRUE(treeOf(pathOf(QStringLiteral("elsewhere"))).isEmpty()) << "the link was followed";
+}
+
+TEST_F(UnzipTest, AClashOfKindsMovesNothing)
+{
+    makeFolder(QStringLiteral("elsewhere"));
+    const struct {
+        const char* what;
+        std::function<void()> arrange;
+        QStringList before;
+    } cases[] = {
+        {"a file where the archive has a folder", [&] { writeFile(QStringLiteral("in/docs"), "a file"); },
+         {QStringLiteral("archive.zip"), QStringLiteral("docs")}},
+        {"a folder where the archive has a file", [&] { makeFolder(QStringLiteral("in/top.txt")); },
+         {QStringLiteral("archive.zip"), QStringLiteral("top.txt/")}},
+        {"a link where the archive has a folder",
+         [&] { makeLink(QStringLiteral("in/docs"), pathOf(QStringLiteral("elsewhere"))); },
+         {QStringLiteral("archive.zip"), QStringLiteral("docs -> ") + pathOf(QStringLiteral("elsewhere"))}},
+    };
+    for (const auto& clash : cases) {
+        SCOPED_TRACE(clash.what);
+        (void)platform::removeTree(pathOf(QStringLiteral("in")));
+        makeFolder(QStringLiteral("in"));
+        clash.arrange();
+        // "a.txt" sorts first, so the clash is met after it would have been moved.
+        const QString archive = placeArchive({file("a.txt", "a"), folder("docs"), file("docs/readme.txt", "r"),
+                                              file("top.txt", "t")});
+        platform::LogCapture log;
+        EXPECT_FALSE(Tool::unzipAndDeleteWithPath(archive));
+        EXPECT_EQ(log.messages().size(), 1);
+        EXPECT_EQ(treeOf(pathOf(QStringLiteral("in"))), clash.before);
+        EXPECT_TRUE(treeOf(pathOf(QStringLiteral("elsewhere"))).isEmpty());
+    }
+}
+
+TEST_F(UnzipTest, AMoveThatFailsMidwayIsUndone)
+{
+    writeFile(QStringLiteral("in/b.txt"), "old b");
+    const QString locked = makeFolder(QStringLiteral("in/docs"));
+    // Moved in name order: "a.txt" and "b.txt" go in before "docs" refuses its new entry.
+    const QString archive = placeArchive({file("a.txt", "a"), file("b.txt", "new b"), folder("docs"),
+                                          file("docs/readme.txt", "r")});
+    const testsupport::ScopedUnwritable unwritable(locked);
+    if (!unwritable.ok())
+        GTEST_SKIP() << unwritable.reason().toStdString();
+    platform::LogCapture log;
+    EXPECT_FALSE(Tool::unzipAndDeleteWithPath(archive));
+    EXPECT_EQ(log.messages().size(), 1);
+    EXPECT_EQ(treeOf(pathOf(QStringLiteral("in"))),
+              (QStringList{QStringLiteral("archive.zip"), QStringLiteral("b.txt"), QStringLiteral("docs/")}));
+    EXPECT_EQ(contentOf(pathOf(QStringLiteral("in/b.txt"))), "old b");
+}
+
+TEST_F(UnzipTest, AnEntryNamedLikeTheArchiveTakesItsPlace)
+{
+    const QString archive = placeArchive({file("archive.zip", "the unpacked file")});
+    ASSERT_TRUE(Tool::unzipAndDeleteWithPath(archive));
+    EXPECT_EQ(contentOf(archive), "the unpacked file");
+    EXPECT_EQ(treeOf(pathOf(QStringLiteral("in"))), QStringList{QStringLiteral("archive.zip")});
+}
+
+TEST_F(UnzipTest, AFullDiskFailsAndLeavesTheArchiveAndNoStaging)
+{
+    const testsupport::ScratchMount disk(makeFolder(QStringLiteral("small")), "size=1m");
+    if (!disk.mounted())
+        GTEST_SKIP() << "cannot mount a tmpfs here (needs root with CAP_SYS_ADMIN)";
+    // Four MiB of zeros deflate to a few KiB, so the archive fits and its content does not.
+    ZipEntry zeros = file("zeros.bin", QByteArray(4 * 1024 * 1024, '\0'));
+    zeros.deflated = true;
+    const QByteArray bytes = testsupport::zipArchive({file("small.txt", "fits"), zeros});
+    const QString archive = writeFile(QStringLiteral("small/archive.zip"), bytes);
+    platform::LogCapture log;
+    EXPECT_FALSE(Tool::unzipAndDeleteWithPath(archive));
+    ASSERT_EQ(log.messages().size(), 1);
+    EXPECT_EQ(treeOf(pathOf(QStringLiteral("small"))), QStringList{QStringLiteral("archive.zip")});
+    EXPECT_EQ(contentOf(archive), bytes);
+}
+
+}  // namespace

@@ -1,0 +1,52 @@
+// Image properties through the project's image tool.
+#include "text/BrenvoPath.h"
+
+#include "platform/Bundle.h"
+#include "platform/Log.h"
+#include "platform/Process.h"
+#include "platform/PropertyList.h"
+#include "platform/TextDecoding.h"
+#include "text/IntValue.h"
+
+namespace BrenvoPath {
+
+std::optional<QVariantMap> imageFilePropertys(const QString& subject)
+{
+    if (subject.isNull())
+        return std::nullopt;
+    platform::ProcessRequest request;
+    request.program = platform::standInProgram(QStringLiteral("sips"));
+    request.arguments = QStringList{QStringLiteral("-g"), QStringLiteral("allxml"), subject};
+    request.standardError = platform::ChildStream::Share;
+    // runProcess reads standard output to its end before it waits for the tool.
+    const platform::ProcessRun run = platform::runProcess(request);
+    if (!run.status) {
+        platform::log(QStringLiteral("imageFilePropertys Exception!!!"));
+        return std::nullopt;
+    }
+    const QString text = platform::decodeUtf8(run.output.standardOutput);
+    if (run.output.exitCode != 0 || text.isNull())
+        return std::nullopt;
+    const std::optional<QVariant> list = platform::parsePropertyList(text);
+    if (!list || list->typeId() != QMetaType::QVariantMap) {
+        platform::log(QStringLiteral("imageFilePropertys Exception!!!"));
+        return std::nullopt;
+    }
+    return list->toMap();
+}
+
+int narrowWidthOfImageFile(const QString& subject)
+{
+    const std::optional<QVariantMap> properties = imageFilePropertys(subject);
+    if (!properties)
+        return 0;
+    const auto height = properties->constFind(QStringLiteral("pixelHeight"));
+    const auto width = properties->constFind(QStringLiteral("pixelWidth"));
+    if (height == properties->constEnd() || width == properties->constEnd())
+        return 0;
+    const int h = brenvo_text::intValue(*height);
+    const int w = brenvo_text::intValue(*width);
+    return h < w ? h : w;
+}
+
+}  // namespace BrenvoPath

@@ -1,0 +1,113 @@
+// Scaling JPEG files with the image tool.
+#include "tool/Tool+Image.h"
+
+#include "platform/Bundle.h"
+#include "platform/Log.h"
+#include "platform/Process.h"
+#include "text/BrenvoPath.h"
+#include "text/IntValue.h"
+
+#include <limits>
+
+namespace Tool {
+namespace {
+
+const QString wideSignature = QStringLiteral("+[Tool(Image) jpegFileResizeWithPath:resizePath:resizeWidePix:compressQuality:]");
+const QString narrowSignature =
+    QStringLiteral("+[Tool(Image) jpegFileResizeWithPath:resizePath:resizeNarrowPix:compressQuality:]");
+
+void logWithSignature(const QString& signature, int line, const QString& text)
+{
+    platform::log(signature + u'(' + QString::number(line) + QStringLiteral(") ") + text);
+}
+
+QString pathForLog(const QString& path)
+{
+    return path.isNull() ? QStringLiteral("(null)") : path;
+}
+
+// The double converted toward zero; values beyond the int range take its nearest end, where a
+// plain conversion would be undefined.
+int truncatedToInt(double value)
+{
+    if (value >= static_cast<double>(std::numeric_limits<int>::max()))
+        return std::numeric_limits<int>::max();
+    if (value <= static_cast<double>(std::numeric_limits<int>::min()))
+        return std::numeric_limits<int>::min();
+    return static_cast<int>(value);
+}
+
+const QString highQuality = QStringLiteral("high");
+
+}  // namespace
+
+bool jpegFileResizeWithPath(const QString& path, const QString& resizePath, ResizeWidePix resizeWidePix,
+                            const QString& compressQuality)
+{
+    if (path.isNull() || resizePath.isNull()) {
+        logWithSignature(wideSignature, 55, QStringLiteral("ParaNG"));
+        return false;
+    }
+    if (path == resizePath) {
+        logWithSignature(wideSignature, 52, QStringLiteral("ParaNG path==resizePath"));
+        return false;
+    }
+    if (compressQuality.isNull()) {
+        logWithSignature(wideSignature, 48, QStringLiteral("Exception!!!"));
+        return false;
+    }
+    platform::ProcessRequest request;
+    request.program = platform::standInProgram(QStringLiteral("sips"));
+    request.arguments = QStringList{QStringLiteral("-s"), QStringLiteral("formatOptions"), compressQuality,
+                                    QStringLiteral("-Z"), QString::number(resizeWidePix.pixels), path,
+                                    QStringLiteral("--out"), resizePath};
+    request.standardOutput = platform::ChildStream::Share;
+    request.standardError = platform::ChildStream::Share;
+    const platform::ProcessRun run = platform::runProcess(request);
+    if (!run.status) {
+        logWithSignature(wideSignature, 48, QStringLiteral("Exception!!!"));
+        return false;
+    }
+    return run.output.exitCode == 0;
+}
+
+bool jpegFileResizeWithPath(const QString& path, const QString& resizePath, ResizeNarrowPix resizeNarrowPix,
+                            const QString& compressQuality)
+{
+    const std::optional<QVariantMap> properties = BrenvoPath::imageFilePropertys(path);
+    if (!properties) {
+        platform::log(QStringLiteral("Image info NG --- ") + pathForLog(path));
+        return false;
+    }
+    const auto heightValue = properties->constFind(QStringLiteral("pixelHeight"));
+    const auto widthValue = properties->constFind(QStringLiteral("pixelWidth"));
+    if (heightValue == properties->constEnd() || widthValue == properties->constEnd()) {
+        platform::log(QStringLiteral("Image info NG (NoData pixelHeight or pixelWidth)--- ") + pathForLog(path));
+        return false;
+    }
+    const int height = brenvo_text::intValue(*heightValue);
+    const int width = brenvo_text::intValue(*widthValue);
+    if (height < 1 || width < 1) {
+        logWithSignature(narrowSignature, 90,
+                         QStringLiteral("sizeNG ( pixelHeight=") + QString::number(height) + QStringLiteral(" pixelWidth=") +
+                             QString::number(width) + QStringLiteral(") --- ") + pathForLog(path));
+        return false;
+    }
+    const int shorter = height < width ? height : width;
+    const int longer = height < width ? width : height;
+    const double ratio = static_cast<double>(resizeNarrowPix.pixels) / shorter;
+    const double target = longer * ratio;
+    return jpegFileResizeWithPath(path, resizePath, ResizeWidePix{truncatedToInt(target)}, compressQuality);
+}
+
+bool jpegFileResizeWithPath(const QString& path, const QString& resizePath, ResizeWidePix resizeWidePix)
+{
+    return jpegFileResizeWithPath(path, resizePath, resizeWidePix, highQuality);
+}
+
+bool jpegFileResizeWithPath(const QString& path, const QString& resizePath, ResizeNarrowPix resizeNarrowPix)
+{
+    return jpegFileResizeWithPath(path, resizePath, resizeNarrowPix, highQuality);
+}
+
+}  // namespace Tool
