@@ -132,6 +132,24 @@ TEST_F(CommandLineProgressTest, CtrlCDuringAnImportLeavesTheOriginals)
     EXPECT_EQ(processesMentioningRoot(), 0);
 }
 
+TEST_F(CommandLineProgressTest, CtrlCOnceTheSwitchHasBegunLetsTheImportFinish)
+{
+    const QTemporaryDir outputs;
+    testsupport::ProgramRun run(QByteArrayLiteral(QL_MASK_PRESET_EXECUTABLE),
+                                {"import", "backup", "--delete-first"},
+                                {{"HOME", QFile::encodeName(home())}, {"QL_MASK_PRESET_STOP_AT", "import-committed"}},
+                                outputs.path(), QFile::encodeName(root()));
+    // Stopped with the journal written: Ctrl-C now waits for it to go on, and then changes nothing.
+    ASSERT_TRUE(run.waitForStop());
+    run.sendSignal(SIGINT);
+    run.resume();
+
+    EXPECT_EQ(run.finish(), 0) << run.err().toStdString();
+    EXPECT_EQ(run.out(), QStringLiteral("取り込みに成功しました\n"));
+    EXPECT_EQ(snapshot(hostApp()), hostAfterImportDeleting());
+    EXPECT_EQ(workFoldersLeft(), QStringList());
+}
+
 struct ChangeAfterCopy {
     const char* name;
     QStringList arguments;
