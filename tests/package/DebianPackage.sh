@@ -19,6 +19,10 @@ if [ "$(id -u)" -ne 0 ]; then
   echo "SKIP: installing a package needs root" >&2
   exit 77
 fi
+# One package test at a time on this machine (other checkouts run it too): the second waits, so
+# it never finds the first one's package installed or sees it removed under its feet.
+exec 9>/run/lock/ql-mask-preset-package-test.lock
+flock 9
 if dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
   echo "SKIP: $package is installed on this machine; the test would replace and remove it" >&2
   exit 77
