@@ -36,6 +36,11 @@ packages+=(iproute2 procps)
 packages+=(libglib2.0-dev)
 # libjpeg-turbo for the image tool's JPEG path; Qt's extra image plugins (WebP, TIFF) for the rest.
 packages+=(libjpeg62-turbo-dev qt6-image-formats-plugins)
+# XXH3 for the verification of copies.
+packages+=(libxxhash-dev)
+# The Debian package: dpkg-shlibdeps (dpkg-dev) and file for cpack, appstream to validate the
+# metainfo file.
+packages+=(dpkg-dev file appstream)
 
 usage() {
   sed -n '2,9p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'

@@ -1,12 +1,14 @@
 // The application delegate's start-up check and button actions.
 #include "AppDelegate.h"
 
+#include <QPointer>
 #include <QPushButton>
 
 #include <functional>
 
 #include "Recovery.h"
 #include "Transfer.h"
+#include "TransferWithProgress.h"
 
 #include "platform/Bundle.h"
 #include "platform/WindowSystem.h"
@@ -66,17 +68,23 @@ void AppDelegate::applicationDidFinishLaunching() {}
 void AppDelegate::exportButtonAction()
 {
     chooseFolderThen(QStringLiteral("エクスポートするフォルダを選択してください"),
-                     [host = Transfer::HostFolders{qlPathMattes, qlPathPresets}](const QString& folder) {
-                         AlertConversation conversation;
-                         Transfer::exportInto(folder, host, conversation);
+                     [host = Transfer::HostFolders{qlPathMattes, qlPathPresets},
+                      window = QPointer<QWidget>(window)](const QString& folder) {
+                         runTransferWithProgress(window, QStringLiteral("エクスポート"),
+                                                 [&](Transfer::Conversation& conversation) {
+                                                     Transfer::exportInto(folder, host, conversation);
+                                                 });
                      });
 }
 
 void AppDelegate::inportButtonAction()
 {
     chooseFolderThen(QStringLiteral("インポートするマスク・プリセットが入ったフォルダを選択してください"),
-                     [host = Transfer::HostFolders{qlPathMattes, qlPathPresets}](const QString& folder) {
-                         AlertConversation conversation;
-                         Transfer::importFrom(folder, host, conversation);
+                     [host = Transfer::HostFolders{qlPathMattes, qlPathPresets},
+                      window = QPointer<QWidget>(window)](const QString& folder) {
+                         runTransferWithProgress(window, QStringLiteral("インポート"),
+                                                 [&](Transfer::Conversation& conversation) {
+                                                     Transfer::importFrom(folder, host, conversation);
+                                                 });
                      });
 }

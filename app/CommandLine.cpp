@@ -1,12 +1,20 @@
 // The command-line front end: argument parsing and a conversation over standard output and error.
 #include "CommandLine.h"
 
+#include "ConsoleOutput.h"
 #include "HostFolders.h"
+#include "ImportPreview.h"
+#include "ProgressLine.h"
 #include "Recovery.h"
+#include "RunGuard.h"
 #include "Transfer.h"
+#include "Verify.h"
 
 #include "platform/FileSystem.h"
+#include "platform/Cancellation.h"
 #include "platform/Paths.h"
+#include "platform/Terminal.h"
+#include "text/BrenvoPath.h"
 #include "tool/Tool+Resource.h"
 
 #include <QCommandLineOption>
@@ -18,41 +26,56 @@
 namespace Transfer {
 namespace {
 
-void writeText(std::FILE* stream, const QString& text)
-{
-    const QByteArray bytes = text.toUtf8();
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
-    std::fflush(stream);
-}
-
-// The message on one line and, when there is one, the informative text on the next.
-void writeLines(std::FILE* stream, const QString& msg, const QString& msg2)
-{
-    writeText(stream, msg2.isEmpty() ? msg + u'\n' : msg + u'\n' + msg2 + u'\n');
-}
-
-// Answers the question from --delete-first and prints what the window would show.
+// Answers the question from --delete-first and prints what the window would show; draws the
+// progress line when asked to, and stops the run on cancel.
 class ConsoleConversation final : public Conversation {
 public:
-    explicit ConsoleConversation(bool deleteFirst) : deleteFirst_(deleteFirst) {}
+    ConsoleConversation(bool deleteFirst, bool showProgress) : deleteFirst_(deleteFirst)
+    {
+        if (showProgress)
+            line_.emplace(progress_, stderr);
+    }
 
     bool ask(const QString&, const QString&, const QString&, const QString&) override { return deleteFirst_; }
 
     void tell(Outcome outcome, const QString& msg, const QString& msg2) override
     {
-        if (outcome == Outcome::Failure)
-            failed_ = true;
+        if (line_)
+            line_->stop();
+        failed_ = failed_ || outcome == Outcome::Failure;
+        cancelled_ = cancelled_ || outcome == Outcome::Cancelled;
         writeLines(outcome == Outcome::Success ? stdout : stderr, msg, msg2);
     }
 
     // Standard error, so that what a script reads from standard output stays this run's own.
     void inform(const QString& msg, const QString& msg2) override { writeLines(stderr, msg, msg2); }
 
-    [[nodiscard]] bool failed() const { return failed_; }
+    void copyStarting(const QStringList& sources, const QStringList& landingFolders) override
+    {
+        if (!line_)
+            return;
+        progress_.copyStarting(sources, landingFolders);
+        line_->start();
+    }
+
+    void phaseChanged(Phase phase) override { progress_.phaseChanged(phase); }
+
+    platform::Cancellation* cancellation() override { return &cancellation_; }
+
+    [[nodiscard]] int exitStatus() const
+    {
+        if (cancelled_)
+            return kExitCancelled;
+        return failed_ ? kExitReportedFailure : kExitSuccess;
+    }
 
 private:
     bool deleteFirst_;
     bool failed_ = false;
+    bool cancelled_ = false;
+    platform::Cancellation cancellation_;
+    TransferProgress progress_;
+    std::optional<TerminalProgressLine> line_;
 };
 
 int badUsage(const QString& problem, const QCommandLineParser& parser)
@@ -82,6 +105,24 @@ std::optional<QString> absoluteFolder(const QString& folder)
     return platform::joinPath(*current, folder);
 }
 
+// "import SRC --dry-run": the same check of the source as the import, then the preview.
+int previewImportFrom(const QString& source, const HostFolders& host, DeleteStep deleteStep, NameListing listing)
+{
+    if (!BrenvoPath::isFolderPath(platform::joinPath(source, kMattesFolderName)) ||
+        !BrenvoPath::isFolderPath(platform::joinPath(source, kPresetsFolderName))) {
+        writeLines(stderr, QStringLiteral("インポートする情報が含まれていません"),
+                   QStringLiteral("選択したフォルダ内に「Mattes」「Presets」のフォルダが含まれていません"));
+        return kExitReportedFailure;
+    }
+    ImportPreview preview;
+    if (const platform::Status status = previewImport(source, host, deleteStep, preview); !status) {
+        writeLines(stderr, QStringLiteral("取り込みの予定が作れません"), status.message);
+        return kExitReportedFailure;
+    }
+    writeBytes(stdout, previewText(preview, deleteStep, listing));
+    return kExitSuccess;
+}
+
 }  // namespace
 
 int commandLineMain(int argc, char** argv)
@@ -94,7 +135,8 @@ int commandLineMain(int argc, char** argv)
     parser.setApplicationDescription(QStringLiteral(
         "Exports the host application's Mattes and Presets folders into a new folder QLMaskPresetData\n"
         "(or QLMaskPresetData-2, -3, ...) inside DEST, or imports them from SRC, which must hold a\n"
-        "Mattes and a Presets folder. Without arguments the window opens.\n"
+        "Mattes and a Presets folder; or compares an export folder with the host data (verify FOLDER).\n"
+        "Without arguments the window opens.\n"
         "Exit status: 0 success, 1 a reported failure, 2 bad usage."));
     const QCommandLineOption helpOption = parser.addHelpOption();
     // addHelpOption also offers --help-all, which adds Qt's own options to the text.
@@ -102,10 +144,19 @@ int commandLineMain(int argc, char** argv)
     const QCommandLineOption deleteFirstOption(
         QStringLiteral("delete-first"),
         QStringLiteral("With import: delete the entries of the host folders first (put back if the copy fails)."));
-    parser.addOption(deleteFirstOption);
+    const QCommandLineOption dryRunOption(
+        QStringLiteral("dry-run"),
+        QStringLiteral("With import: list what would be added, replaced and (with --delete-first) removed, and change nothing."));
+    const QCommandLineOption listOption(QStringLiteral("list"),
+                                        QStringLiteral("With --dry-run: list every name, not only the first ones."));
+    const QCommandLineOption verifyOption(
+        QStringLiteral("verify"),
+        QStringLiteral("With export or import: compare the copy with its source before it takes its place; a difference fails the run."));
+    const QCommandLineOption quietOption(QStringLiteral("quiet"), QStringLiteral("No progress line on a terminal."));
+    parser.addOptions({deleteFirstOption, dryRunOption, listOption, verifyOption, quietOption});
     parser.addPositionalArgument(QStringLiteral("command"),
-                                 QStringLiteral("export DEST, or import SRC"),
-                                 QStringLiteral("export DEST | import SRC [--delete-first]"));
+                                 QStringLiteral("export DEST, import SRC, or verify FOLDER"),
+                                 QStringLiteral("export DEST [--verify] | import SRC [--delete-first] [--verify | --dry-run [--list]] | verify FOLDER"));
 
     if (!parser.parse(argumentsAsPaths(argc, argv)))
         return badUsage(parser.errorText(), parser);
@@ -122,33 +173,59 @@ int commandLineMain(int argc, char** argv)
     const QStringList operands = parser.positionalArguments();
     const QString command = operands.value(0);
     const bool deleteFirst = parser.isSet(deleteFirstOption);
-    if (command != QStringLiteral("export") && command != QStringLiteral("import"))
+    const bool dryRun = parser.isSet(dryRunOption);
+    if (command != QStringLiteral("export") && command != QStringLiteral("import") && command != QStringLiteral("verify"))
         return badUsage(command.isEmpty() ? QStringLiteral("no command given")
                                           : QStringLiteral("unknown command \"%1\"").arg(command),
                         parser);
     if (operands.size() != 2 || operands.at(1).isEmpty())
         return badUsage(QStringLiteral("%1 takes exactly one folder").arg(command), parser);
-    if (deleteFirst && command == QStringLiteral("export"))
+    if (deleteFirst && command != QStringLiteral("import"))
         return badUsage(QStringLiteral("--delete-first belongs to import"), parser);
+    if (dryRun && command != QStringLiteral("import"))
+        return badUsage(QStringLiteral("--dry-run belongs to import"), parser);
+    if (parser.isSet(listOption) && !dryRun)
+        return badUsage(QStringLiteral("--list belongs to --dry-run"), parser);
+    const bool verifyCopy = parser.isSet(verifyOption);
+    if (verifyCopy && (command == QStringLiteral("verify") || dryRun))
+        return badUsage(QStringLiteral("--verify belongs to export and import"), parser);
 
     const HostFolders host = hostFoldersOfCurrentUser();
-    if (!hostFoldersPresent(host)) {
-        writeLines(stderr, kHostFoldersMissingMsg, kHostFoldersMissingMsg2);
-        return kExitReportedFailure;
-    }
-
-    ConsoleConversation conversation(deleteFirst);
-    recoverInterruptedRuns(host, conversation);
+    // The progress line is for a person watching a terminal, never for a script or a log.
+    ConsoleConversation conversation(deleteFirst, !parser.isSet(quietOption) && platform::isTerminal(2));
     const std::optional<QString> folder = absoluteFolder(operands.at(1));
     if (!folder) {
         writeLines(stderr, QStringLiteral("現在のフォルダがわかりません"), QStringLiteral("フォルダを絶対パスで指定してください"));
         return kExitReportedFailure;
     }
+    if (command == QStringLiteral("verify")) {
+        // Only reads; a folder that is no export is bad usage even when the host folders are missing.
+        if (hostFoldersPresent(host))
+            recoverInterruptedRuns(host, conversation);
+        return verifyExportFolder(*folder, host);
+    }
+
+    if (!hostFoldersPresent(host)) {
+        writeLines(stderr, kHostFoldersMissingMsg, kHostFoldersMissingMsg2);
+        return kExitReportedFailure;
+    }
+    recoverInterruptedRuns(host, conversation);
+    if (dryRun) {
+        // The lock for the reading only, so that no run switches the host folders meanwhile.
+        const RunGuard guard(host, conversation);
+        if (!guard.held())
+            return kExitReportedFailure;
+        return previewImportFrom(*folder, host, deleteFirst ? DeleteStep::Taken : DeleteStep::Skipped,
+                                 parser.isSet(listOption) ? NameListing::All : NameListing::First);
+    }
+    // Ctrl-C cancels as the window's Cancel does: what was copied goes, the host data stays.
+    const platform::InterruptWatch interrupts([&conversation] { conversation.cancellation()->cancel(); });
+    const CopyCheck check = verifyCopy ? CopyCheck::CompareWithSource : CopyCheck::None;
     if (command == QStringLiteral("export"))
-        exportInto(*folder, host, conversation);
+        exportInto(*folder, host, conversation, check);
     else
-        importFrom(*folder, host, conversation);
-    return conversation.failed() ? kExitReportedFailure : kExitSuccess;
+        importFrom(*folder, host, conversation, check);
+    return conversation.exitStatus();
 }
 
 }  // namespace Transfer

@@ -5,7 +5,10 @@
 #include "Journal.h"
 #include "RunGuard.h"
 #include "TestHook.h"
+#include "TreeComparison.h"
+#include "Verify.h"
 
+#include "platform/Cancellation.h"
 #include "platform/DirectoryWalk.h"
 #include "platform/FileSystem.h"
 #include "platform/Log.h"
@@ -112,6 +115,55 @@ std::optional<QString> publishExport(const QString& partial, const QString& dest
     return std::nullopt;
 }
 
+bool isCancelled(Conversation& conversation)
+{
+    const platform::Cancellation* cancellation = conversation.cancellation();
+    return cancellation != nullptr && cancellation->isCancelled();
+}
+
+// The point after which the run goes to its end: false when the user cancelled before it.
+bool passPointOfNoReturn(Conversation& conversation)
+{
+    platform::Cancellation* cancellation = conversation.cancellation();
+    if (cancellation != nullptr && !cancellation->commit())
+        return false;
+    conversation.phaseChanged(Phase::Switching);
+    return true;
+}
+
+// Runs both copy lines, the second only when the first succeeded, under the run's cancellation so
+// that a cancel ends the copy that is running.
+bool copyBoth(const QString& firstLine, const QString& secondLine, Conversation& conversation)
+{
+    std::optional<platform::CancellationScope> scope;
+    if (platform::Cancellation* cancellation = conversation.cancellation())
+        scope.emplace(*cancellation);
+    return copiedCleanly(firstLine) && copiedCleanly(secondLine);
+}
+
+// Compares each copy with its original; the differences go to the log, their number comes back.
+// A comparison that cannot be made counts as a difference.
+size_t differencesOfCopies(std::initializer_list<std::pair<QString, QString>> originalsAndCopies, Conversation& conversation)
+{
+    conversation.phaseChanged(Phase::Verifying);
+    size_t differences = 0;
+    for (const auto& [original, copy] : originalsAndCopies) {
+        const TreeComparison comparison = compareTrees(original, copy);
+        if (!comparison.status) {
+            platform::log(QStringLiteral("verify: %1").arg(comparison.status.message));
+            ++differences;
+            continue;
+        }
+        const QByteArray lines = differenceLines(comparison.differences, platform::lastPathComponent(original));
+        for (const QByteArray& line : lines.split('\n')) {
+            if (!line.isEmpty())
+                platform::log(QStringLiteral("verify: %1").arg(platform::fromNativePath(line)));
+        }
+        differences += comparison.differences.size();
+    }
+    return differences;
+}
+
 void removeStaging(std::optional<ImportStaging>& staging)
 {
     if (!staging)
@@ -166,7 +218,7 @@ bool copiedCleanly(const QString& commandLine)
            platform::decodeUtf8(run.output.standardError).isEmpty() && run.output.exitCode == 0;
 }
 
-void exportInto(const QString& destination, const HostFolders& host, Conversation& conversation)
+void exportInto(const QString& destination, const HostFolders& host, Conversation& conversation, CopyCheck check)
 {
     if (touchesHostFolder(destination, host, false)) {
         conversation.tell(Outcome::Failure, kInsideHostMsg, kInsideHostMsg2);
@@ -184,18 +236,37 @@ void exportInto(const QString& destination, const HostFolders& host, Conversatio
         conversation.tell(Outcome::Failure, kCannotCreateMsg, kCannotCreateMsg2);
         return;
     }
+    conversation.copyStarting({host.mattes, host.presets}, {*partial});
     // The presets are copied only when the masks were.
-    conversation.copyStarting(*partial);
-    const bool copied = copiedCleanly(exportCopyCommandLine(host.mattes, *partial)) &&
-                        copiedCleanly(exportCopyCommandLine(host.presets, *partial));
-    std::optional<QString> exportFolder;
-    if (copied) {
-        stopForTestsAt("export-copied");
-        exportFolder = publishExport(*partial, destination);
-    }
-    if (!exportFolder) {
+    const bool copied = copyBoth(exportCopyCommandLine(host.mattes, *partial),
+                                 exportCopyCommandLine(host.presets, *partial), conversation);
+    const auto removePartial = [&] {
         if (const platform::Status removed = platform::removeTree(*partial); !removed)
             platform::log(QStringLiteral("export: could not remove %1: %2").arg(*partial, removed.message));
+    };
+    if (copied)
+        stopForTestsAt("export-copied");
+    const size_t differences =
+        copied && check == CopyCheck::CompareWithSource
+            ? differencesOfCopies({{host.mattes, platform::joinPath(*partial, kMattesFolderName)},
+                                   {host.presets, platform::joinPath(*partial, kPresetsFolderName)}},
+                                  conversation)
+            : 0;
+    if (isCancelled(conversation) || (copied && differences == 0 && !passPointOfNoReturn(conversation))) {
+        removePartial();
+        conversation.tell(Outcome::Cancelled, QStringLiteral("書き出しをキャンセルしました"),
+                          QStringLiteral("途中まで書き出したフォルダは削除しました"));
+        return;
+    }
+    if (differences > 0) {
+        removePartial();
+        conversation.tell(Outcome::Failure, QStringLiteral("書き出したファイルが元と一致しません"),
+                          QStringLiteral("違い: %1 件。書き出しは残していません").arg(differences));
+        return;
+    }
+    const std::optional<QString> exportFolder = copied ? publishExport(*partial, destination) : std::nullopt;
+    if (!exportFolder) {
+        removePartial();
         conversation.tell(Outcome::Failure, kCopyFailedMsg, kNoMsg2);
         return;
     }
@@ -203,7 +274,7 @@ void exportInto(const QString& destination, const HostFolders& host, Conversatio
                       QStringLiteral("「%1」のフォルダ名で書き出しました").arg(platform::lastPathComponent(*exportFolder)));
 }
 
-void importFrom(const QString& source, const HostFolders& host, Conversation& conversation)
+void importFrom(const QString& source, const HostFolders& host, Conversation& conversation, CopyCheck check)
 {
     const QString sourceMattes = platform::joinPath(source, kMattesFolderName);
     const QString sourcePresets = platform::joinPath(source, kPresetsFolderName);
@@ -227,19 +298,48 @@ void importFrom(const QString& source, const HostFolders& host, Conversation& co
 
     std::optional<ImportStaging> mattes = ImportStaging::create(host.mattes);
     std::optional<ImportStaging> presets = mattes ? ImportStaging::create(host.presets) : std::nullopt;
+    if (presets)
+        conversation.copyStarting({sourceMattes, sourcePresets}, {mattes->workFolder(), presets->workFolder()});
     // The presets are copied only when the masks were.
-    const auto copy = [&conversation](const QString& sourceFolder, const ImportStaging& staging) {
-        conversation.copyStarting(staging.workFolder());
-        return copiedCleanly(importCopyCommandLine(sourceFolder, staging.workFolder()));
+    const bool copied = presets && copyBoth(importCopyCommandLine(sourceMattes, mattes->workFolder()),
+                                            importCopyCommandLine(sourcePresets, presets->workFolder()), conversation);
+    const auto tellCancelled = [&] {
+        conversation.tell(Outcome::Cancelled, QStringLiteral("取り込みをキャンセルしました"),
+                          QStringLiteral("マスク・プリセットは元のままです"));
     };
-    const bool copied = presets && copy(sourceMattes, *mattes) && copy(sourcePresets, *presets);
     if (!copied) {
         removeStaging(mattes);
         removeStaging(presets);
-        conversation.tell(Outcome::Failure, kCopyFailedMsg, kNoMsg2);
+        if (isCancelled(conversation))
+            tellCancelled();
+        else
+            conversation.tell(Outcome::Failure, kCopyFailedMsg, kNoMsg2);
         return;
     }
     stopForTestsAt("import-copied");
+
+    if (check == CopyCheck::CompareWithSource) {
+        // The copy of each source folder lies in its work folder under the source folder's name.
+        const auto stagedCopy = [](const ImportStaging& staging, const QString& sourceFolder) {
+            return platform::joinPath(staging.workFolder(), platform::lastPathComponent(sourceFolder));
+        };
+        const size_t differences = differencesOfCopies(
+            {{sourceMattes, stagedCopy(*mattes, sourceMattes)}, {sourcePresets, stagedCopy(*presets, sourcePresets)}},
+            conversation);
+        if (differences > 0 && !isCancelled(conversation)) {
+            removeStaging(mattes);
+            removeStaging(presets);
+            conversation.tell(Outcome::Failure, QStringLiteral("取り込むファイルが元と一致しません"),
+                              QStringLiteral("違い: %1 件。マスク・プリセットは元のままです").arg(differences));
+            return;
+        }
+    }
+    if (isCancelled(conversation)) {
+        removeStaging(mattes);
+        removeStaging(presets);
+        tellCancelled();
+        return;
+    }
 
     if (deleteFirst && !(mattes->keepAside() && presets->keepAside())) {
         // All or nothing: a delete that did not finish is undone, and the import goes on without it.
@@ -248,6 +348,14 @@ void importFrom(const QString& source, const HostFolders& host, Conversation& co
         conversation.tell(Outcome::Failure, QStringLiteral("ファイル削除失敗"), kNoMsg2);
     }
 
+    if (!passPointOfNoReturn(conversation)) {
+        [[maybe_unused]] const bool presetsBack = presets->putBack();
+        [[maybe_unused]] const bool mattesBack = mattes->putBack();
+        removeStaging(mattes);
+        removeStaging(presets);
+        tellCancelled();
+        return;
+    }
     const QString journal = journalPath(host);
     if (const platform::Status written = writeJournal(journal, {{mattes->hostFolder(), mattes->workFolder()},
                                                                 {presets->hostFolder(), presets->workFolder()}});
@@ -272,6 +380,7 @@ void importFrom(const QString& source, const HostFolders& host, Conversation& co
         return;
     }
     stopForTestsAt("import-switched");
+    conversation.phaseChanged(Phase::Finishing);
 
     // The journal stays until the work folders are gone, so that the next start finishes the job.
     QStringList left;

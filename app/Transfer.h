@@ -5,10 +5,31 @@
 #include "HostFolders.h"
 
 #include <QString>
+#include <QStringList>
+
+namespace platform {
+class Cancellation;
+}
 
 namespace Transfer {
 
-enum class Outcome { Success, Failure };
+enum class Outcome {
+    Success,
+    Failure,
+    Cancelled,  // stopped at the user's request, with the host data and the destination as before
+};
+
+// The steps of a run after the checks and the question.
+enum class Phase {
+    Preparing,  // checks and the question, before any copy
+    Copying,
+    Verifying,  // the copy compared with its source
+    Switching,  // the copy takes its place; no stopping from here on
+    Finishing,  // what was set aside is cleaned up
+};
+
+// Whether the copy is compared with its source before it takes its place.
+enum class CopyCheck { None, CompareWithSource };
 
 // How a transfer talks to its user.
 class Conversation {
@@ -24,9 +45,20 @@ public:
     // Tells what the start-up did about an interrupted run; not an outcome of this run.
     virtual void inform(const QString& msg, const QString& msg2) = 0;
 
-    // Called before each copy with the hidden folder it fills (a staging or partial export
-    // folder), which a progress display may scan while the copy runs. Nothing by default.
-    virtual void copyStarting(const QString& folder) { static_cast<void>(folder); }
+    // The copies begin: they copy the sources, and land in the landing folders, which grow as they
+    // run. Called on the thread that runs the transfer.
+    virtual void copyStarting(const QStringList& sources, const QStringList& landingFolders)
+    {
+        (void)sources;
+        (void)landingFolders;
+    }
+
+    // A later step begins; from Phase::Switching on, the run goes to its end whatever is asked.
+    virtual void phaseChanged(Phase phase) { (void)phase; }
+
+    // What the user stops this run with, watched between the steps and by the copies; null when
+    // the run cannot be stopped.
+    [[nodiscard]] virtual platform::Cancellation* cancellation() { return nullptr; }
 };
 
 // The export folder's name, and the sub-folders an import needs.
@@ -68,7 +100,11 @@ extern const QString kPresetsFolderName;
 // never share one); the success names the folder really made. A failed export removes its partial
 // folder, and partial folders left by killed exports are removed first. Refused, with nothing
 // written, when destination is or lies inside a host folder, or while another run holds the lock.
-void exportInto(const QString& destination, const HostFolders& host, Conversation& conversation);
+// With CopyCheck::CompareWithSource the copy is compared with the host folders before it takes its
+// name, and a difference fails the export. Cancelled before the name is taken, the partial folder
+// is removed and the cancel told.
+void exportInto(const QString& destination, const HostFolders& host, Conversation& conversation,
+                CopyCheck check = CopyCheck::None);
 
 // Imports the entries of source's Mattes and Presets folders into the host folders, after asking
 // whether to delete the host folders' entries first, and tells the outcome. Both copies land in
@@ -77,7 +113,12 @@ void exportInto(const QString& destination, const HostFolders& host, Conversatio
 // is undone and told, and the import goes on without it), then the journal is written and the
 // staged entries move in, and at last what was aside is deleted. A failed copy leaves the host
 // folders as they were. Refused, with nothing written, when source is or lies inside a host
-// folder, or holds one, or while another run holds the lock.
-void importFrom(const QString& source, const HostFolders& host, Conversation& conversation);
+// folder, or holds one, or while another run holds the lock. With CopyCheck::CompareWithSource
+// the staged copies are compared with the source folders before anything is switched, and a
+// difference fails the import with the host folders as they were. Cancelled before the journal is
+// written, whatever was kept aside goes back and the staging is removed; from the journal on the
+// import goes to its end.
+void importFrom(const QString& source, const HostFolders& host, Conversation& conversation,
+                CopyCheck check = CopyCheck::None);
 
 }  // namespace Transfer

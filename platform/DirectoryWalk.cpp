@@ -110,6 +110,22 @@ std::optional<quint64> WalkEntry::ownSize() const
     return static_cast<quint64>(info.st_size);
 }
 
+std::optional<std::string> WalkEntry::linkTarget() const
+{
+    std::string target(256, '\0');
+    for (;;) {
+        const ssize_t length = ::readlinkat(folderDescriptor_, name_.data(), target.data(), target.size());
+        if (length < 0)
+            return std::nullopt;
+        // A target that fills the buffer may have been cut short: ask again with more room.
+        if (size_t(length) < target.size()) {
+            target.resize(size_t(length));
+            return target;
+        }
+        target.resize(target.size() * 2);
+    }
+}
+
 class TreeWalker {
 public:
     static Status walk(const QString& folder, const WalkVisitor& visit)

@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace platform {
@@ -34,6 +35,10 @@ public:
     // The size of the entry itself (a link's own size, not its target's); nullopt when the entry
     // can no longer be asked about. Each call asks the file system.
     [[nodiscard]] std::optional<quint64> ownSize() const;
+
+    // What the entry, a symbolic link, points at, as the link's own bytes (readlink); nullopt
+    // when it is no link or can no longer be read.
+    [[nodiscard]] std::optional<std::string> linkTarget() const;
 
 private:
     friend class TreeWalker;

@@ -1,6 +1,7 @@
 // Running a child program with vfork and exec and draining its pipes with poll.
 #include "platform/Process.h"
 
+#include "platform/Cancellation.h"
 #include "platform/Paths.h"
 
 #include <algorithm>
@@ -111,6 +112,7 @@ struct ChildSetup {
     int outputFd = -1;                    // dup2'd onto standard output when not -1
     int errorFd = -1;
     bool endWithParent = false;
+    bool ownProcessGroup = false;  // lead a new process group, which a cancellation can end whole
     pid_t parent = 0;
     // Written by the child when a step fails, read by the parent once vfork has returned.
     volatile int failedErrno = 0;
@@ -149,6 +151,8 @@ struct ChildSetup {
         if (::getppid() != setup.parent)
             ::_exit(127);
     }
+    if (setup.ownProcessGroup && ::setpgid(0, 0) != 0)
+        failInChild(setup, "setpgid");
     if (setup.inputFd >= 0 && ::dup2(setup.inputFd, STDIN_FILENO) < 0)
         failInChild(setup, "dup2");
     if (setup.outputFd >= 0 && ::dup2(setup.outputFd, STDOUT_FILENO) < 0)
@@ -456,6 +460,13 @@ ProcessRun runProcess(const ProcessRequest& request)
     setup.errorFd = captureError ? errorPipe.writeEnd.get() : -1;
     // A child that is waited for dies with the program; one that is not may outlive it.
     setup.endWithParent = request.wait == WaitForExit::Yes;
+    // Under a cancellation a waited child leads its own process group, which the cancellation ends.
+    Cancellation* const cancellation = request.wait == WaitForExit::Yes ? CancellationScope::current() : nullptr;
+    if (cancellation != nullptr && cancellation->isCancelled()) {
+        run.status = failureOf(ECANCELED, "cancelled before the start of", request.program);
+        return run;
+    }
+    setup.ownProcessGroup = cancellation != nullptr;
     const char* failedCall = nullptr;
     const std::optional<pid_t> spawned = spawnChild(setup, failedCall);
     if (!spawned) {
@@ -463,6 +474,8 @@ ProcessRun runProcess(const ProcessRequest& request)
         return run;
     }
     const pid_t pid = *spawned;
+    if (cancellation != nullptr && !cancellation->adopt(pid))
+        ::kill(-pid, SIGTERM);  // cancelled while it started
 
     // Only the child may hold the writing ends now, so its exit brings the end of each pipe; and
     // only the child holds the reading end of its input, so a child gone brings EPIPE.
@@ -475,6 +488,16 @@ ProcessRun runProcess(const ProcessRequest& request)
         input = {&inputPipe.writeEnd, QByteArrayView(*request.standardInput)};
     run.status = drainPipes(input, captureOutput ? &outputPipe : nullptr, run.output.standardOutput,
                             captureError ? &errorPipe : nullptr, run.output.standardError);
+    if (cancellation != nullptr) {
+        // The group is let go while its leader, ended but not yet reaped, still holds the number,
+        // so a late cancel can never reach another program's group.
+        if (run.status) {
+            siginfo_t ended{};
+            while (::waitid(P_PID, id_t(pid), &ended, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
+            }
+        }
+        cancellation->release(pid);
+    }
     if (run.status && request.wait == WaitForExit::Yes) {
         waitForChild(pid, run.output);
     } else {

@@ -68,6 +68,9 @@ struct [[nodiscard]] ProcessRun {
 // killed before it ends (PR_SET_PDEATHSIG), so no copy or shell of a killed run carries on
 // unnoticed; its own children are not, unless the program it runs execs them in its place (as
 // "sh -c 'exec cp a b'" does).
+// Under a CancellationScope (Cancellation.h) a waited child leads a process group of its own, which
+// the cancellation ends with SIGTERM, grandchildren included; once cancelled, nothing starts and
+// the call fails with ECANCELED.
 [[nodiscard]] ProcessRun runProcess(const ProcessRequest& request);
 
 }  // namespace platform

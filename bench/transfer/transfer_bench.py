@@ -14,7 +14,6 @@ the copies and after the switch (its test hook, QL_MASK_PRESET_STOP_AT), and the
 stops is the switch (moving the host entries aside, the journal, moving the staged entries in).
 """
 
-import argparse
 import os
 import shutil
 import signal
@@ -23,25 +22,7 @@ import subprocess
 import sys
 import time
 
-APP = ("Library/Application Support/QuadraLoom/Bottles/quadraloom/drive_c/users/Public/"
-       "Application Data/Halvoran/App")
-
-
-def generate(host_app, files, total_bytes, flat):
-    """Mattes gets four fifths of the files, Presets the rest, 200 files a sub-folder (or none)."""
-    size = total_bytes // files
-    blob = os.urandom(size + 4096)
-    counts = {"Mattes": files * 4 // 5, "Presets": files - files * 4 // 5}
-    for folder, count in counts.items():
-        for index in range(count):
-            sub = os.path.join(host_app, folder) if flat else os.path.join(host_app, folder, "set-%03d" % (index // 200))
-            if index % 200 == 0:
-                os.makedirs(sub, exist_ok=True)
-            offset = index % 4096
-            with open(os.path.join(sub, "item-%05d.bin" % index), "wb") as out:
-                out.write(blob[offset:offset + size])
-        with open(os.path.join(host_app, folder, ".hidden"), "wb") as out:
-            out.write(b"hidden\n")
+from generated_host import GeneratedHost, arguments
 
 
 def timed(command, env):
@@ -73,32 +54,9 @@ def phases(command, env):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("program")
-    parser.add_argument("--data", default="/work/bench-data/transfer")
-    parser.add_argument("--files", type=int, default=20000)
-    parser.add_argument("--megabytes", type=int, default=1024)
-    parser.add_argument("--runs", type=int, default=5)
-    parser.add_argument("--flat", action="store_true")
-    args = parser.parse_args()
-
-    program = os.path.abspath(args.program)
-    data = os.path.abspath(args.data)
-    if os.path.exists(data):
-        sys.exit("%s exists; remove it or choose another --data" % data)
-    home = os.path.join(data, "home")
-    host_app = os.path.join(home, APP)
-    env = dict(os.environ, HOME=home)
-    try:
-        generate(host_app, args.files, args.megabytes * 1024 * 1024, args.flat)
-        out = os.path.join(data, "out")
-        source = os.path.join(out, "QLMaskPresetData")
-        mattes = os.path.join(host_app, "Mattes")
-        presets = os.path.join(host_app, "Presets")
-
-        # A first export warms the page cache and leaves the source folder the imports use.
-        os.makedirs(out)
-        subprocess.run([program, "export", out], env=env, check=True, stdout=subprocess.DEVNULL)
+    args = arguments(__doc__, "/work/bench-data/transfer", 5)
+    with GeneratedHost(args) as host:
+        program, env, data, source, mattes, presets = host.program, host.env, host.data, host.source, host.mattes, host.presets
 
         target = os.path.join(data, "export-target")
         # find and "/." rather than "*", which a flat folder of 16,000 entries takes past the
@@ -148,8 +106,6 @@ def main():
         report("import --delete-first", *(import_times[name] for name in names))
         print("import phases: copies %.3f s, switch %.3f s (%.1f%% of the copies), deleting what was aside %.3f s"
               % (copy, switch, 100 * switch / copy, cleanup))
-    finally:
-        shutil.rmtree(data, ignore_errors=True)
 
 
 if __name__ == "__main__":

@@ -1,5 +1,6 @@
 // The command line, run as the real executable with HOME pointing into a temporary folder and
 // with no display: a window-system application object would abort on the unknown platform.
+#include "CommandLineRun.h"
 #include "TransferScenarios.h"
 
 #include "support/ProgramRun.h"
@@ -19,32 +20,9 @@
 namespace transfertest {
 namespace {
 
-struct Finished {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
 class CommandLineTest : public TransferTest {
 protected:
-    Finished run(const QStringList& arguments)
-    {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("HOME"), home().isEmpty() ? root() : home());
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("no-such-platform"));
-        environment.remove(QStringLiteral("DISPLAY"));
-        environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
-        QProcess process;
-        process.setProcessEnvironment(environment);
-        process.setWorkingDirectory(root());
-        process.start(QStringLiteral(QL_MASK_PRESET_EXECUTABLE), arguments);
-        EXPECT_TRUE(process.waitForFinished(120000));
-        Finished result;
-        result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-        result.out = QString::fromUtf8(process.readAllStandardOutput());
-        result.err = QString::fromUtf8(process.readAllStandardError());
-        return result;
-    }
+    Finished run(const QStringList& arguments) { return runCommandLine(arguments, home().isEmpty() ? root() : home(), root()); }
 };
 
 QString lines(const Told& told)
@@ -118,7 +96,7 @@ TEST_F(CommandLineTest, HelpAndVersionNeedNoHostFolders)
 {
     const Finished help = run({QStringLiteral("--help")});
     EXPECT_EQ(help.exitCode, 0);
-    EXPECT_TRUE(help.out.contains(QStringLiteral("export DEST | import SRC [--delete-first]"))) << help.out.toStdString();
+    EXPECT_TRUE(help.out.contains(QStringLiteral("export DEST [--verify] | import SRC [--delete-first] [--verify | --dry-run [--list]] | verify FOLDER"))) << help.out.toStdString();
     EXPECT_EQ(help.err, QString());
 
     const Finished version = run({QStringLiteral("--version")});
@@ -263,6 +241,11 @@ INSTANTIATE_TEST_SUITE_P(
                  QStringLiteral("import takes exactly one folder")},
         BadUsage{"ExportWithDeleteFirst", {QStringLiteral("export"), QStringLiteral("dest"), QStringLiteral("--delete-first")},
                  QStringLiteral("--delete-first belongs to import")},
+        BadUsage{"ExportWithDryRun", {QStringLiteral("export"), QStringLiteral("dest"), QStringLiteral("--dry-run")},
+                 QStringLiteral("--dry-run belongs to import")},
+        BadUsage{"ListWithoutDryRun", {QStringLiteral("import"), QStringLiteral("backup"), QStringLiteral("--list")},
+                 QStringLiteral("--list belongs to --dry-run")},
+        BadUsage{"VerifyWithoutFolder", {QStringLiteral("verify")}, QStringLiteral("verify takes exactly one folder")},
         BadUsage{"UnknownOption", {QStringLiteral("import"), QStringLiteral("backup"), QStringLiteral("--force")},
                  QStringLiteral("Unknown option 'force'")}),
     [](const ::testing::TestParamInfo<BadUsage>& row) { return std::string(row.param.name); });

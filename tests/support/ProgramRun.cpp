@@ -104,6 +104,11 @@ void ProgramRun::kill()
     ended_ = true;
 }
 
+void ProgramRun::sendSignal(int signalNumber)
+{
+    ASSERT_EQ(::kill(pid_, signalNumber), 0);
+}
+
 void ProgramRun::resume()
 {
     ASSERT_EQ(::kill(pid_, SIGCONT), 0);

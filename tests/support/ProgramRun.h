@@ -33,6 +33,9 @@ public:
     // Lets a stopped program go on.
     void resume();
 
+    // Sends the program a signal, as a user at its terminal might (SIGINT for Ctrl-C).
+    void sendSignal(int signalNumber);
+
     // Waits for the end, resuming the program whenever it stops; the exit code, or -1 when a
     // signal ended it.
     int finish();

@@ -1,0 +1,60 @@
+// How far an export or import has got, shared between the thread that runs it and the threads that
+// show it: the totals from scans of the sources, the progress from scans of the folders the copies
+// land in while they run.
+#pragma once
+
+#include "Transfer.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+namespace Transfer {
+
+struct ProgressSnapshot {
+    Phase phase = Phase::Preparing;
+    qint64 filesDone = 0;
+    qint64 filesTotal = 0;
+    quint64 bytesDone = 0;
+    quint64 bytesTotal = 0;
+    double bytesPerSecond = 0;          // bytes landed so far over the time the copies have run
+    std::optional<qint64> secondsLeft;  // once anything has landed
+};
+
+class TransferProgress {
+public:
+    TransferProgress() = default;
+    TransferProgress(const TransferProgress&) = delete;
+    TransferProgress& operator=(const TransferProgress&) = delete;
+    ~TransferProgress();
+
+    // The copies begin: counts the files of the sources and adds up their sizes (BrenvoPath's
+    // fileCount and allFilesSize), then keeps measuring the landing folders the same way on a
+    // thread of its own until the phase changes, often enough to show progress and rarely enough
+    // that the measuring costs the copy next to nothing.
+    void copyStarting(const QStringList& sources, const QStringList& landingFolders);
+
+    // A later phase: the measuring stops, and what landed last counts as all of it.
+    void phaseChanged(Phase phase);
+
+    // The latest measure. Any thread.
+    [[nodiscard]] ProgressSnapshot snapshot() const;
+
+private:
+    void measure(const std::stop_token& stop);
+    void stopMeasuring();
+
+    mutable std::mutex mutex_;
+    std::condition_variable_any wake_;
+    ProgressSnapshot latest_;
+    QStringList landingFolders_;
+    std::chrono::steady_clock::time_point copyStart_;
+    std::jthread measurer_;
+};
+
+}  // namespace Transfer

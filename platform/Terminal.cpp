@@ -1,0 +1,55 @@
+// Terminal queries over isatty, and the interrupt watch over sigtimedwait.
+#include "platform/Terminal.h"
+
+#include <cerrno>
+#include <ctime>
+
+#include <pthread.h>
+#include <unistd.h>
+
+namespace platform {
+namespace {
+
+sigset_t interruptSet()
+{
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGINT);
+    return set;
+}
+
+}  // namespace
+
+bool isTerminal(int descriptor)
+{
+    return ::isatty(descriptor) == 1;
+}
+
+InterruptWatch::InterruptWatch(std::function<void()> onInterrupt)
+{
+    const sigset_t interrupt = interruptSet();
+    ::pthread_sigmask(SIG_BLOCK, &interrupt, &previousMask_);
+    watcher_ = std::jthread([interrupt, onInterrupt = std::move(onInterrupt)](const std::stop_token& stop) {
+        // A short wait, so that the end of the watch is noticed soon.
+        const timespec wait{0, 100 * 1000 * 1000};
+        while (!stop.stop_requested()) {
+            if (::sigtimedwait(&interrupt, nullptr, &wait) == SIGINT && !stop.stop_requested())
+                onInterrupt();
+        }
+    });
+}
+
+InterruptWatch::~InterruptWatch()
+{
+    watcher_.request_stop();
+    // A SIGINT of our own, to the watcher alone, ends its wait at once.
+    ::pthread_kill(watcher_.native_handle(), SIGINT);
+    watcher_.join();
+    const sigset_t interrupt = interruptSet();
+    const timespec now{0, 0};
+    while (::sigtimedwait(&interrupt, nullptr, &now) == SIGINT) {
+    }
+    ::pthread_sigmask(SIG_SETMASK, &previousMask_, nullptr);
+}
+
+}  // namespace platform

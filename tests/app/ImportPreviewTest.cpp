@@ -1,0 +1,99 @@
+// "import SRC --dry-run" through the real executable: the tables it prints, and a disk left as it was.
+#include "CommandLineRun.h"
+#include "TransferScenarios.h"
+
+#include <gtest/gtest.h>
+
+namespace transfertest {
+namespace {
+
+class ImportPreviewTest : public TransferTest {
+protected:
+    Finished run(const QStringList& arguments) { return runCommandLine(arguments, home(), root()); }
+
+    void SetUp() override
+    {
+        prepareHome(QStringLiteral("home"));
+        lay(pathOf(QStringLiteral("backup")), standardSourceTree());
+    }
+};
+
+struct PreviewRow {
+    const char* name;
+    QStringList options;
+    QString out;
+};
+
+void PrintTo(const PreviewRow& row, std::ostream* stream)
+{
+    *stream << row.name;
+}
+
+class ImportPreviewTableTest : public ImportPreviewTest, public ::testing::WithParamInterface<PreviewRow> {};
+
+TEST_P(ImportPreviewTableTest, ListsTheChangesAndChangesNothing)
+{
+    const Tree before = snapshot(root());
+    const Finished result =
+        run(QStringList{QStringLiteral("import"), QStringLiteral("backup"), QStringLiteral("--dry-run")} +
+            GetParam().options);
+    EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
+    EXPECT_EQ(result.out, GetParam().out);
+    EXPECT_EQ(result.err, QString());
+    EXPECT_EQ(snapshot(root()), before);
+}
+
+// The host holds m1, keep.qlm, Portrait/p and warm; the source m1, fresh.qlm, Deep/.inner, warm
+// and cool. Hidden top-level entries on either side take no part. Names are in byte order.
+INSTANTIATE_TEST_SUITE_P(
+    Preview, ImportPreviewTableTest,
+    ::testing::Values(PreviewRow{"WithoutTheDeleteStep",
+                                 {},
+                                 QStringLiteral("取り込みの予定（何も変更していません）\n"
+                                                "追加: 3 件\n  Mattes/Deep/.inner\n  Mattes/fresh.qlm\n  Presets/cool\n"
+                                                "置き換え: 2 件\n  Mattes/m1\n  Presets/warm\n")},
+                      PreviewRow{"WithTheDeleteStep",
+                                 {QStringLiteral("--delete-first")},
+                                 QStringLiteral("取り込みの予定（何も変更していません）\n"
+                                                "追加: 3 件\n  Mattes/Deep/.inner\n  Mattes/fresh.qlm\n  Presets/cool\n"
+                                                "置き換え: 2 件\n  Mattes/m1\n  Presets/warm\n"
+                                                "削除: 2 件\n  Mattes/Portrait/p\n  Mattes/keep.qlm\n")}),
+    [](const ::testing::TestParamInfo<PreviewRow>& row) { return std::string(row.param.name); });
+
+TEST_F(ImportPreviewTest, ShowsTheFirstNamesUnlessAllAreAsked)
+{
+    for (int index = 0; index < 12; ++index)
+        writeFile(QStringLiteral("backup/Presets/new%1").arg(index, 2, 10, QLatin1Char('0')));
+    writeFile(QStringLiteral("backup/Mattes/Empty/.keep"));
+    makeFolder(QStringLiteral("backup/Mattes/Bare"));
+
+    const Finished first = run({QStringLiteral("import"), QStringLiteral("backup"), QStringLiteral("--dry-run")});
+    EXPECT_EQ(first.exitCode, 0);
+    QString expectedFirst = QStringLiteral(
+        "取り込みの予定（何も変更していません）\n追加: 17 件\n"
+        "  Mattes/Bare/\n  Mattes/Deep/.inner\n  Mattes/Empty/.keep\n  Mattes/fresh.qlm\n"
+        "  Presets/cool\n");
+    for (int index = 0; index < 5; ++index)
+        expectedFirst += QStringLiteral("  Presets/new%1\n").arg(index, 2, 10, QLatin1Char('0'));
+    expectedFirst += QStringLiteral("  ほか 7 件（すべては --list で）\n置き換え: 2 件\n  Mattes/m1\n  Presets/warm\n");
+    EXPECT_EQ(first.out, expectedFirst);
+
+    const Finished all = run(
+        {QStringLiteral("import"), QStringLiteral("backup"), QStringLiteral("--dry-run"), QStringLiteral("--list")});
+    EXPECT_EQ(all.exitCode, 0);
+    EXPECT_EQ(all.out.count(QStringLiteral("  Presets/new")), 12);
+    EXPECT_FALSE(all.out.contains(QStringLiteral("ほか")));
+}
+
+TEST_F(ImportPreviewTest, ASourceWithoutBothFoldersIsRefusedAsTheImportRefusesIt)
+{
+    const Finished result =
+        run({QStringLiteral("import"), QStringLiteral("backup/Mattes"), QStringLiteral("--dry-run")});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.out, QString());
+    EXPECT_EQ(result.err, QStringLiteral("インポートする情報が含まれていません\n"
+                                         "選択したフォルダ内に「Mattes」「Presets」のフォルダが含まれていません\n"));
+}
+
+}  // namespace
+}  // namespace transfertest

@@ -1,0 +1,104 @@
+// Transfer progress: totals from the sources, progress from the landing folder as it fills, and
+// the texts shown for it.
+#include "ProgressText.h"
+#include "TransferProgress.h"
+
+#include "support/TemporaryFolder.h"
+
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Transfer::Phase;
+using Transfer::ProgressSnapshot;
+
+class TransferProgressTest : public testsupport::TemporaryFolderTest {};
+
+TEST_F(TransferProgressTest, TotalsComeFromTheSourcesAndProgressFromTheLandingFolder)
+{
+    writeFile(QStringLiteral("source/Mattes/a"), QByteArray(1000, 'a'));
+    writeFile(QStringLiteral("source/Mattes/sub/b"), QByteArray(500, 'b'));
+    writeFile(QStringLiteral("source/Presets/c"), QByteArray(250, 'c'));
+    makeFolder(QStringLiteral("landing"));
+
+    Transfer::TransferProgress progress;
+    progress.copyStarting({pathOf(QStringLiteral("source/Mattes")), pathOf(QStringLiteral("source/Presets"))},
+                          {pathOf(QStringLiteral("landing")), pathOf(QStringLiteral("not-yet"))});
+    ProgressSnapshot snapshot = progress.snapshot();
+    EXPECT_EQ(snapshot.phase, Phase::Copying);
+    EXPECT_EQ(snapshot.filesTotal, 3);
+    EXPECT_EQ(snapshot.bytesTotal, 1750u);
+
+    writeFile(QStringLiteral("landing/Mattes/a"), QByteArray(1000, 'a'));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return progress.snapshot().filesDone == 1; }, 30000));
+    snapshot = progress.snapshot();
+    EXPECT_EQ(snapshot.bytesDone, 1000u);
+    EXPECT_EQ(Transfer::percentDone(snapshot), 57);
+    EXPECT_TRUE(snapshot.secondsLeft.has_value());
+
+    // A landing folder that appears during the copy counts from then on.
+    writeFile(QStringLiteral("not-yet/Presets/c"), QByteArray(250, 'c'));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return progress.snapshot().filesDone == 2; }, 30000));
+    EXPECT_EQ(progress.snapshot().bytesDone, 1250u);
+
+    // The copies are over: what landed is all of it.
+    progress.phaseChanged(Phase::Switching);
+    snapshot = progress.snapshot();
+    EXPECT_EQ(snapshot.phase, Phase::Switching);
+    EXPECT_EQ(snapshot.filesDone, snapshot.filesTotal);
+    EXPECT_EQ(snapshot.bytesDone, snapshot.bytesTotal);
+    EXPECT_EQ(Transfer::percentDone(snapshot), 100);
+}
+
+TEST(ProgressText, TimeLeftAndPercent)
+{
+    const struct {
+        std::optional<qint64> secondsLeft;
+        const char* text;
+    } times[] = {{std::nullopt, "残り時間を計算中"}, {0, "残り 0:00"}, {65, "残り 1:05"}, {3725, "残り 1:02:05"}};
+    for (const auto& row : times) {
+        ProgressSnapshot snapshot;
+        snapshot.secondsLeft = row.secondsLeft;
+        EXPECT_EQ(Transfer::timeLeftText(snapshot), QString::fromUtf8(row.text));
+    }
+
+    const struct {
+        qint64 filesDone, filesTotal;
+        quint64 bytesDone, bytesTotal;
+        int percent;
+    } shares[] = {
+        {1, 4, 900, 1000, 90},    // bytes decide when there are any
+        {1, 4, 0, 0, 25},         // only empty files: the files decide
+        {9, 4, 2000, 1000, 100},  // more landed than counted (files added meanwhile) stays at 100
+        {0, 0, 0, 0, 0},
+    };
+    for (const auto& row : shares) {
+        ProgressSnapshot snapshot;
+        snapshot.phase = Phase::Copying;
+        snapshot.filesDone = row.filesDone;
+        snapshot.filesTotal = row.filesTotal;
+        snapshot.bytesDone = row.bytesDone;
+        snapshot.bytesTotal = row.bytesTotal;
+        EXPECT_EQ(Transfer::percentDone(snapshot), row.percent) << row.filesDone << '/' << row.filesTotal;
+    }
+}
+
+TEST(ProgressText, TheCommandLinesLine)
+{
+    ProgressSnapshot snapshot;
+    snapshot.phase = Phase::Copying;
+    snapshot.filesDone = 1234;
+    snapshot.filesTotal = 5000;
+    snapshot.bytesDone = 450;
+    snapshot.bytesTotal = 1000;
+    snapshot.bytesPerSecond = 12.3e6;
+    snapshot.secondsLeft = 42;
+    EXPECT_EQ(Transfer::progressLine(snapshot),
+              QStringLiteral("コピー中   45%  1234/5000 ファイル  12.3 MB/s  残り 0:42"));
+    snapshot.phase = Phase::Switching;
+    EXPECT_EQ(Transfer::progressLine(snapshot), QStringLiteral("切り替え中"));
+}
+
+}  // namespace

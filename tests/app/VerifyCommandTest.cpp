@@ -1,0 +1,174 @@
+// "verify FOLDER" through the real executable: an export made by the command line, then changed.
+#include "CommandLineRun.h"
+#include "TransferScenarios.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <functional>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+namespace transfertest {
+namespace {
+
+const QString kEqual = QStringLiteral("エクスポートはホストのデータと一致しています\n");
+
+QString notEqual(int differences)
+{
+    return QStringLiteral("エクスポートはホストのデータと一致しません\n違い: %1 件\n").arg(differences);
+}
+
+class VerifyCommandTest : public TransferTest {
+public:
+    Finished run(const QStringList& arguments, const QStringList& wrapper = {})
+    {
+        return runCommandLine(arguments, home().isEmpty() ? root() : home(), root(), wrapper);
+    }
+
+    // A host with a link in it, exported by the command line into dest/QLMaskPresetData.
+    void exportHost()
+    {
+        prepareHome(QStringLiteral("home"));
+        makeLink(QStringLiteral("home/") + hostMattes().mid(home().size() + 1) + QStringLiteral("/shared"),
+                 QStringLiteral("m1"));
+        const Finished exported = run({QStringLiteral("export"), QStringLiteral("dest")});
+        ASSERT_EQ(exported.exitCode, 0) << exported.err.toStdString();
+    }
+
+    [[nodiscard]] QString exported(const QString& relative) const
+    {
+        return pathOf(QStringLiteral("dest/QLMaskPresetData/") + relative);
+    }
+};
+
+struct ExportChange {
+    const char* name;
+    std::function<void(VerifyCommandTest&)> apply;
+    QString differences;  // the lines on standard output
+};
+
+void PrintTo(const ExportChange& change, std::ostream* stream)
+{
+    *stream << change.name;
+}
+
+class VerifyChangeTest : public VerifyCommandTest, public ::testing::WithParamInterface<ExportChange> {};
+
+TEST_P(VerifyChangeTest, PrintsEachDifferenceAndExitsWithOne)
+{
+    exportHost();
+    GetParam().apply(*this);
+    const Tree before = snapshot(root());
+    const Finished result = run({QStringLiteral("verify"), QStringLiteral("dest/QLMaskPresetData")});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.out, GetParam().differences);
+    EXPECT_EQ(result.err, notEqual(int(GetParam().differences.count(u'\n'))));
+    EXPECT_EQ(snapshot(root()), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Verify, VerifyChangeTest,
+    ::testing::Values(
+        ExportChange{"OneByteChanged",
+                     [](VerifyCommandTest& test) {
+                         test.writeFile(QStringLiteral("dest/QLMaskPresetData/Mattes/m1"), "old masK");
+                     },
+                     QStringLiteral("内容が違います: Mattes/m1\n")},
+        ExportChange{"HiddenFileChanged",
+                     [](VerifyCommandTest& test) {
+                         test.writeFile(QStringLiteral("dest/QLMaskPresetData/Presets/.host-hidden"),
+                                        "host hidden presets");
+                     },
+                     QStringLiteral("大きさが違います: Presets/.host-hidden\n")},
+        ExportChange{
+            "FileMissing",
+            [](VerifyCommandTest& test) { ASSERT_TRUE(QFile::remove(test.exported(QStringLiteral("Presets/warm")))); },
+            QStringLiteral("エクスポートにありません: Presets/warm\n")},
+        ExportChange{"FileExtra",
+                     [](VerifyCommandTest& test) {
+                         test.writeFile(QStringLiteral("dest/QLMaskPresetData/Mattes/Portrait/extra"));
+                     },
+                     QStringLiteral("エクスポートにだけあります: Mattes/Portrait/extra\n")},
+        ExportChange{"LinkRetargeted",
+                     [](VerifyCommandTest& test) {
+                         ASSERT_TRUE(QFile::remove(test.exported(QStringLiteral("Mattes/shared"))));
+                         test.makeLink(QStringLiteral("dest/QLMaskPresetData/Mattes/shared"),
+                                       QStringLiteral("keep.qlm"));
+                     },
+                     QStringLiteral("リンク先が違います: Mattes/shared\n")},
+        ExportChange{
+            "HostChangedSinceTheExport",
+            [](VerifyCommandTest& test) {
+                ASSERT_TRUE(QDir(test.hostMattes() + QStringLiteral("/Portrait")).removeRecursively());
+                test.writeFile(test.hostPresets().mid(test.root().size() + 1) + QStringLiteral("/cool"), "cool");
+            },
+            QStringLiteral("エクスポートにだけあります: Mattes/Portrait\nエクスポートにありません: Presets/cool\n")}),
+    [](const ::testing::TestParamInfo<ExportChange>& row) { return std::string(row.param.name); });
+
+TEST_F(VerifyCommandTest, AFreshExportIsEqual)
+{
+    exportHost();
+    const Finished result = run({QStringLiteral("verify"), exported(QString())});
+    EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
+    EXPECT_EQ(result.out, kEqual);
+    EXPECT_EQ(result.err, QString());
+}
+
+TEST_F(VerifyCommandTest, AFolderThatIsNoExportIsBadUsage)
+{
+    exportHost();
+    ASSERT_TRUE(QDir(exported(QStringLiteral("Presets"))).removeRecursively());
+    const struct {
+        QString folder;
+        QString err;
+    } rows[] = {
+        {pathOf(QStringLiteral("missing")),
+         QStringLiteral("検証するフォルダがありません\n") + pathOf(QStringLiteral("missing")) + u'\n'},
+        {exported(QString()),
+         QStringLiteral("エクスポートのフォルダではありません\n"
+                        "選択したフォルダ内に「Mattes」「Presets」のフォルダが含まれていません\n")},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.folder.toStdString());
+        const Finished result = run({QStringLiteral("verify"), row.folder});
+        EXPECT_EQ(result.exitCode, 2);
+        EXPECT_EQ(result.out, QString());
+        EXPECT_EQ(result.err, row.err);
+    }
+}
+
+TEST_F(VerifyCommandTest, AnUnreadableFileIsReported)
+{
+    exportHost();
+    const QString unreadable = exported(QStringLiteral("Mattes/Portrait/p"));
+    ASSERT_EQ(::chmod(QFile::encodeName(unreadable).constData(), 0), 0);
+    QStringList wrapper;
+    if (::geteuid() == 0) {
+        // Root reads whatever the permission bits say; nobody does not. Nobody must reach the rest.
+        ASSERT_EQ(::chmod(QFile::encodeName(root()).constData(), 0755), 0);
+        wrapper = {QStringLiteral("setpriv"), QStringLiteral("--reuid=nobody"), QStringLiteral("--regid=nogroup"),
+                   QStringLiteral("--clear-groups"), QStringLiteral("--")};
+    }
+    const Finished result = run({QStringLiteral("verify"), exported(QString())}, wrapper);
+    if (result.exitCode == -1 || result.err.contains(QStringLiteral("setpriv")))
+        GTEST_SKIP() << "cannot run as nobody here: " << result.err.toStdString();
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.out, QStringLiteral("読み取れません: Mattes/Portrait/p\n"));
+    EXPECT_EQ(result.err, notEqual(1));
+}
+
+TEST_F(VerifyCommandTest, MissingHostFoldersAreAReportedFailure)
+{
+    lay(pathOf(QStringLiteral("backup")), standardSourceTree());
+    const Finished result = run({QStringLiteral("verify"), pathOf(QStringLiteral("backup"))});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.out, QString());
+    EXPECT_EQ(result.err, kHostFoldersMissing.msg + u'\n' + kHostFoldersMissing.msg2 + u'\n');
+}
+
+}  // namespace
+}  // namespace transfertest
