@@ -22,11 +22,13 @@ public:
         failed = failed || outcome == Transfer::Outcome::Failure;
     }
     void inform(const QString& msg, const QString&) override { told.append(msg); }
-    void copyStarting(const QString& folder) override
+    void copyStarting(const QStringList&, const QStringList& landingFolders) override
     {
-        // The folder exists while its copy runs.
-        folders.append(folder);
-        existedWhenCopyStarted = existedWhenCopyStarted && QFileInfo(folder).isDir();
+        // The folders exist while their copies run.
+        for (const QString& folder : landingFolders) {
+            folders.append(folder);
+            existedWhenCopyStarted = existedWhenCopyStarted && QFileInfo(folder).isDir();
+        }
     }
 
     QStringList told;
