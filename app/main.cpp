@@ -1,6 +1,6 @@
 // The entry point of ql-mask-preset: the window without arguments, the command line with them.
 #include "CommandLine.h"
-#include "Launch.h"
+#include "window/Launch.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -18,7 +18,7 @@ bool isSet(const char* name)
 int main(int argc, char** argv)
 {
     if (argc > 1)
-        return Transfer::commandLineMain(argc, argv);
+        return commandLineMain(argc, argv);
     // Without any display Qt would abort with its own message; a chosen platform (offscreen, say)
     // is left to Qt.
     if (!isSet("DISPLAY") && !isSet("WAYLAND_DISPLAY") && !isSet("QT_QPA_PLATFORM")) {
@@ -26,7 +26,7 @@ int main(int argc, char** argv)
                    "デスクトップのセッションから起動するか、コマンドを指定してください"
                    "（ql-mask-preset --help）\n",
                    stderr);
-        return Transfer::kExitBadUsage;
+        return CommandLine::kExitBadUsage;
     }
-    return applicationMain(argc, argv);
+    return windowMain(argc, argv);
 }

@@ -1,12 +1,12 @@
 // The export and import steps, with their command lines and texts.
 #include "Transfer.h"
 
+#include "DifferenceLines.h"
 #include "ImportStaging.h"
 #include "Journal.h"
 #include "RunGuard.h"
 #include "TestHook.h"
 #include "TreeComparison.h"
-#include "Verify.h"
 
 #include "platform/Cancellation.h"
 #include "platform/DirectoryWalk.h"

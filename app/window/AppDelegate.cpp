@@ -6,9 +6,9 @@
 
 #include <functional>
 
-#include "Recovery.h"
-#include "Transfer.h"
 #include "TransferWithProgress.h"
+#include "transfer/Recovery.h"
+#include "transfer/Transfer.h"
 
 #include "platform/Bundle.h"
 #include "platform/WindowSystem.h"
