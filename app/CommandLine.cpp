@@ -107,7 +107,8 @@ std::optional<QString> absoluteFolder(const QString& folder)
 }
 
 // "import SRC --dry-run": the same check of the source as the import, then the preview.
-int previewImportFrom(const QString& source, const Transfer::HostFolders& host, Transfer::DeleteStep deleteStep, Transfer::NameListing listing)
+int previewImportFrom(const QString& source, const Transfer::HostFolders& host, Transfer::DeleteStep deleteStep,
+                      Transfer::NameListing listing)
 {
     if (!BrenvoPath::isFolderPath(platform::joinPath(source, Transfer::kMattesFolderName)) ||
         !BrenvoPath::isFolderPath(platform::joinPath(source, Transfer::kPresetsFolderName))) {
@@ -219,7 +220,8 @@ int commandLineMain(int argc, char** argv)
         const Transfer::RunGuard guard(host, conversation);
         if (!guard.held())
             return kExitReportedFailure;
-        return previewImportFrom(*folder, host, deleteFirst ? Transfer::DeleteStep::Taken : Transfer::DeleteStep::Skipped,
+        return previewImportFrom(*folder, host,
+                                 deleteFirst ? Transfer::DeleteStep::Taken : Transfer::DeleteStep::Skipped,
                                  parser.isSet(listOption) ? Transfer::NameListing::All : Transfer::NameListing::First);
     }
     // Ctrl-C cancels as the window's Cancel does: what was copied goes, the host data stays.

@@ -36,7 +36,8 @@ int verifyExportFolder(const QString& folder, const Transfer::HostFolders& host)
         const QString& hostFolder;
         const QString& exportFolder;
         const QString& name;
-    } pairs[] = {{host.mattes, exportMattes, Transfer::kMattesFolderName}, {host.presets, exportPresets, Transfer::kPresetsFolderName}};
+    } pairs[] = {{host.mattes, exportMattes, Transfer::kMattesFolderName},
+                 {host.presets, exportPresets, Transfer::kPresetsFolderName}};
     for (const auto& pair : pairs) {
         const Transfer::TreeComparison comparison = Transfer::compareTrees(pair.hostFolder, pair.exportFolder);
         if (!comparison.status.ok()) {

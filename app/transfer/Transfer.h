@@ -85,10 +85,10 @@ extern const QString kPresetsFolderName;
 // is empty, and no limit on how many entries it holds.
 [[nodiscard]] QString importCopyCommandLine(const QString& sourceFolder, const QString& stagingFolder);
 
-// A copy succeeded when its command line wrote nothing to standard error (the shell runner's
-// rule), printed only UTF-8, exited with status 0 and was not ended by a signal: a cp stopped by
-// SIGINT writes nothing to standard error.
-[[nodiscard]] bool copiedCleanly(const QString& commandLine);
+// Runs a copy's command line with /bin/sh and waits for it. True when the copy succeeded: it wrote
+// nothing to standard error (the shell runner's rule), printed only UTF-8, exited with status 0
+// and was not ended by a signal (a cp stopped by SIGINT writes nothing to standard error).
+[[nodiscard]] bool runCopy(const QString& commandLine);
 
 // The hidden folder an export copies into before it takes its name, "." + the export folder's
 // name + "-partial-" + six random characters.

@@ -4,8 +4,6 @@
 #include <QPointer>
 #include <QPushButton>
 
-#include <functional>
-
 #include "TransferWithProgress.h"
 #include "transfer/Recovery.h"
 #include "transfer/Transfer.h"
@@ -30,15 +28,26 @@ public:
     void inform(const QString& msg, const QString& msg2) override { Tool::alertWithMsg(msg, msg2); }
 };
 
-// The host paths are fixed for the run, so the handler takes copies of them rather than holding
-// on to the delegate, which may be gone by the time a chooser is answered.
-void chooseFolderThen(const QString& message, std::function<void(const QString& folder)> transfer)
+// An export or an import: what runs on the folder the user chose.
+using TransferAction = void (*)(const QString& folder, const Transfer::HostFolders& host,
+                                Transfer::Conversation& conversation, Transfer::CopyCheck check);
+
+// Opens a folder chooser showing message; when the user confirms a folder, runs transfer on it
+// with the window's progress dialog, titled title. The host paths are fixed for the run, so the
+// handler takes copies of them rather than holding on to the delegate, which may be gone by the
+// time a chooser is answered.
+void chooseFolderThenTransfer(const QString& message, const QString& title, QWidget* window,
+                              const Transfer::HostFolders& host, TransferAction transfer)
 {
-    platform::chooseFolder({platform::localizedString(QStringLiteral("選択")), message},
-                           [transfer = std::move(transfer)](int resultCode, const QString& folder) {
-                               if (resultCode == platform::kChooserConfirmed)
-                                   transfer(folder);
-                           });
+    platform::chooseFolder(
+        {platform::localizedString(QStringLiteral("選択")), message},
+        [title, window = QPointer<QWidget>(window), host, transfer](int resultCode, const QString& folder) {
+            if (resultCode != platform::kChooserConfirmed)
+                return;
+            runTransferWithProgress(window, title, [&](Transfer::Conversation& conversation) {
+                transfer(folder, host, conversation, Transfer::CopyCheck::None);
+            });
+        });
 }
 
 }  // namespace
@@ -67,24 +76,13 @@ void AppDelegate::applicationDidFinishLaunching() {}
 
 void AppDelegate::exportButtonAction()
 {
-    chooseFolderThen(QStringLiteral("エクスポートするフォルダを選択してください"),
-                     [host = Transfer::HostFolders{qlPathMattes, qlPathPresets},
-                      window = QPointer<QWidget>(window)](const QString& folder) {
-                         runTransferWithProgress(window, QStringLiteral("エクスポート"),
-                                                 [&](Transfer::Conversation& conversation) {
-                                                     Transfer::exportInto(folder, host, conversation);
-                                                 });
-                     });
+    chooseFolderThenTransfer(QStringLiteral("エクスポートするフォルダを選択してください"),
+                             QStringLiteral("エクスポート"), window, {qlPathMattes, qlPathPresets},
+                             Transfer::exportInto);
 }
 
 void AppDelegate::inportButtonAction()
 {
-    chooseFolderThen(QStringLiteral("インポートするマスク・プリセットが入ったフォルダを選択してください"),
-                     [host = Transfer::HostFolders{qlPathMattes, qlPathPresets},
-                      window = QPointer<QWidget>(window)](const QString& folder) {
-                         runTransferWithProgress(window, QStringLiteral("インポート"),
-                                                 [&](Transfer::Conversation& conversation) {
-                                                     Transfer::importFrom(folder, host, conversation);
-                                                 });
-                     });
+    chooseFolderThenTransfer(QStringLiteral("インポートするマスク・プリセットが入ったフォルダを選択してください"),
+                             QStringLiteral("インポート"), window, {qlPathMattes, qlPathPresets}, Transfer::importFrom);
 }
