@@ -6,6 +6,8 @@
 namespace Transfer {
 namespace {
 
+// A switch, like phaseLabel's, rather than a shared table: -Wswitch names a kind added without
+// its label.
 QString labelOf(DifferenceKind kind)
 {
     switch (kind) {
