@@ -198,16 +198,10 @@ QString partialExportPrefix(const QString& destination)
     return platform::joinPath(destination, u'.' + kExportFolderName + QStringLiteral("-partial-"));
 }
 
-QString exportCopyCommandLine(const QString& hostFolder, const QString& exportFolder)
+QString copyCommandLine(const QString& folder, const QString& into)
 {
     return QStringLiteral("exec cp -r -f -H %1 %2")
-        .arg(platform::quoteForShell(hostFolder), platform::quoteForShell(exportFolder + u'/'));
-}
-
-QString importCopyCommandLine(const QString& sourceFolder, const QString& stagingFolder)
-{
-    return QStringLiteral("exec cp -r -f -H %1 %2")
-        .arg(platform::quoteForShell(sourceFolder), platform::quoteForShell(stagingFolder + u'/'));
+        .arg(platform::quoteForShell(folder), platform::quoteForShell(into + u'/'));
 }
 
 bool runCopy(const QString& commandLine)
@@ -244,8 +238,8 @@ void exportInto(const QString& destination, const HostFolders& host, Conversatio
     }
     conversation.copyStarting({host.mattes, host.presets}, {*partial});
     // The presets are copied only when the masks were.
-    const bool copied = copyBoth(exportCopyCommandLine(host.mattes, *partial),
-                                 exportCopyCommandLine(host.presets, *partial), conversation);
+    const bool copied =
+        copyBoth(copyCommandLine(host.mattes, *partial), copyCommandLine(host.presets, *partial), conversation);
     const auto removePartial = [&] {
         if (const platform::Status removed = platform::removeTree(*partial); !removed)
             platform::log(QStringLiteral("export: could not remove %1: %2").arg(*partial, removed.message));
@@ -308,8 +302,8 @@ void importFrom(const QString& source, const HostFolders& host, Conversation& co
     if (presets)
         conversation.copyStarting({sourceMattes, sourcePresets}, {mattes->workFolder(), presets->workFolder()});
     // The presets are copied only when the masks were.
-    const bool copied = presets && copyBoth(importCopyCommandLine(sourceMattes, mattes->workFolder()),
-                                            importCopyCommandLine(sourcePresets, presets->workFolder()), conversation);
+    const bool copied = presets && copyBoth(copyCommandLine(sourceMattes, mattes->workFolder()),
+                                            copyCommandLine(sourcePresets, presets->workFolder()), conversation);
     // Undoing the staging: what was set aside goes back into the host folders (the presets first,
     // as they were set aside last), and the work folders go with what the copies brought.
     const auto moveKeptEntriesBack = [&] {
