@@ -10,7 +10,7 @@
 #include "Transfer.h"
 #include "TransferWithProgress.h"
 
-#include "platform/Bundle.h"
+#include "platform/LocalizedString.h"
 #include "platform/WindowSystem.h"
 #include "tool/Tool+Alert.h"
 #include "tool/Tool+Resource.h"
