@@ -16,7 +16,6 @@
 #include "platform/Paths.h"
 #include "platform/Terminal.h"
 #include "text/BrenvoPath.h"
-#include "tool/Tool+Resource.h"
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
@@ -133,8 +132,6 @@ int commandLineMain(int argc, char** argv)
     using namespace CommandLine;
 
     QCoreApplication application(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("ql-mask-preset"));
-    QCoreApplication::setApplicationVersion(Tool::applicationVersion());
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(

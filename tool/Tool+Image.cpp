@@ -1,9 +1,9 @@
 // Scaling JPEG files with the image tool.
 #include "tool/Tool+Image.h"
 
-#include "platform/Bundle.h"
 #include "platform/Log.h"
 #include "platform/Process.h"
+#include "platform/StandInProgram.h"
 #include "text/BrenvoPath.h"
 #include "text/IntValue.h"
 

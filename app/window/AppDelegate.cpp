@@ -8,7 +8,7 @@
 #include "transfer/Recovery.h"
 #include "transfer/Transfer.h"
 
-#include "platform/Bundle.h"
+#include "platform/LocalizedString.h"
 #include "platform/WindowSystem.h"
 #include "tool/Tool+Alert.h"
 #include "tool/Tool+Resource.h"
