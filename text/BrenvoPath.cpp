@@ -22,7 +22,7 @@ bool isFilePath(const QString& subject)
 
 bool isFolderOrFilePath(const QString& subject)
 {
-    return platform::itemKind(platform::expandTilde(subject)) != platform::ItemKind::Missing;
+    return platform::isPresent(platform::itemKind(platform::expandTilde(subject)));
 }
 
 std::optional<QVariantMap> fileAttributes(const QString& subject)
