@@ -64,20 +64,10 @@ bool hasPrefixPeriod(const QString& subject)
     return platform::lastPathComponent(subject).startsWith(u'.');
 }
 
-QVariantMap newItemAttributes()
-{
-    return {
-        {QStringLiteral("NSFileModificationDate"), QDateTime::currentDateTime()},
-        {QStringLiteral("NSFileOwnerAccountName"), QStringLiteral("owner")},
-        {QStringLiteral("NSFileGroupOwnerAccountName"), QStringLiteral("group")},
-    };
-}
-
 bool createFolder(const QString& subject)
 {
     if (!subject.startsWith(u'/'))
         return false;
-    [[maybe_unused]] const QVariantMap attributes = newItemAttributes();
     return platform::createFolderWithParents(subject).ok();
 }
 

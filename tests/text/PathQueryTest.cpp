@@ -1,5 +1,6 @@
 // Tests of the path predicates and the file operations on a subject path.
 #include "text/BrenvoPath.h"
+#include "support/StepAsNobody.h"
 #include "support/TemporaryFolder.h"
 #include "support/Unwritable.h"
 
@@ -8,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -210,17 +212,29 @@ TEST_F(PathQueryTest, SubjectHoldingANulNamesNothingAndIsNeverCutShort)
     EXPECT_EQ(testsupport::readWholeFile(kept), QByteArray("kept"));
 }
 
-TEST(NewItemAttributes, HoldsExactlyTheThreeEntriesBuiltAfresh)
+// The attribute set's "owner" and "group" are placeholders: what createFolder makes belongs to
+// whoever runs it. Root's folder is root's; the step run as nobody makes nobody's.
+TEST_F(PathQueryTest, CreatedFoldersBelongToTheUserAndGroupThatMadeThem)
 {
-    const QVariantMap first = BrenvoPath::newItemAttributes();
-    EXPECT_EQ(first.keys(), (QStringList{QStringLiteral("NSFileGroupOwnerAccountName"),
-                                         QStringLiteral("NSFileModificationDate"),
-                                         QStringLiteral("NSFileOwnerAccountName")}));
-    EXPECT_EQ(first.value(QStringLiteral("NSFileOwnerAccountName")).toString(), QStringLiteral("owner"));
-    EXPECT_EQ(first.value(QStringLiteral("NSFileGroupOwnerAccountName")).toString(), QStringLiteral("group"));
-    const QDateTime before = first.value(QStringLiteral("NSFileModificationDate")).toDateTime();
-    ::usleep(5000);
-    EXPECT_GT(BrenvoPath::newItemAttributes().value(QStringLiteral("NSFileModificationDate")).toDateTime(), before);
+    if (const QString step = testsupport::stepArgument(); !step.isNull()) {
+        EXPECT_TRUE(BrenvoPath::createFolder(step));
+        return;
+    }
+    const testsupport::ItemOwner own{::geteuid(), ::getegid()};
+    ASSERT_TRUE(BrenvoPath::createFolder(pathOf(QStringLiteral("own/sub"))));
+    EXPECT_EQ(testsupport::ownerOf(pathOf(QStringLiteral("own"))), own);
+    EXPECT_EQ(testsupport::ownerOf(pathOf(QStringLiteral("own/sub"))), own);
+
+    const QString shared = makeFolder(QStringLiteral("shared"));
+    ASSERT_EQ(::chmod(QFile::encodeName(root()).constData(), 0755), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 0777), 0);
+    const testsupport::StepRun step = testsupport::runStepAsNobody(shared + QStringLiteral("/theirs/sub"));
+    if (!step.skipReason.isEmpty())
+        GTEST_SKIP() << step.skipReason.toStdString();
+    ASSERT_EQ(step.exitCode, 0) << step.output.toStdString();
+    const testsupport::ItemOwner theirs{step.user, step.group};
+    EXPECT_EQ(testsupport::ownerOf(shared + QStringLiteral("/theirs")), theirs);
+    EXPECT_EQ(testsupport::ownerOf(shared + QStringLiteral("/theirs/sub")), theirs);
 }
 
 }  // namespace
