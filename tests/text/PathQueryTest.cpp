@@ -32,6 +32,7 @@ TEST_F(PathQueryTest, PredicatesFollowAFinalLinkAndExpandTheHomeFolder)
     makeLink(QStringLiteral("link-to-folder"), pathOf(QStringLiteral("folder")));
     makeLink(QStringLiteral("link-to-file"), pathOf(QStringLiteral("file.txt")));
     makeLink(QStringLiteral("dangling"), pathOf(QStringLiteral("nothing-here")));
+    makeLink(QStringLiteral("loop"), pathOf(QStringLiteral("loop")));
     const QString oddName = QStringLiteral("it's \"odd\" $HOME `id` \\ *\nname");
     writeFile(oddName, "x");
     ASSERT_EQ(::mkfifo(QFile::encodeName(pathOf(QStringLiteral("fifo"))).constData(), 0600), 0);
@@ -49,6 +50,7 @@ TEST_F(PathQueryTest, PredicatesFollowAFinalLinkAndExpandTheHomeFolder)
         {pathOf(QStringLiteral("link-to-folder")), {true, false, true}},
         {pathOf(QStringLiteral("link-to-file")), {false, true, true}},
         {pathOf(QStringLiteral("dangling")), {false, false, false}},
+        {pathOf(QStringLiteral("loop")), {false, false, false}},  // cannot be followed (ELOOP)
         {pathOf(QStringLiteral("missing")), {false, false, false}},
         {pathOf(QStringLiteral("fifo")), {false, true, true}},
         {pathOf(oddName), {false, true, true}},
