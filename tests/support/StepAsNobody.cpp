@@ -50,6 +50,8 @@ StepRun runStepAsNobody(const QString& argument)
     QProcess child;
     child.setProcessEnvironment(environment);
     child.setProcessChannelMode(QProcess::MergedChannels);
+    // The test's own current folder may be one nobody cannot enter, or one already removed.
+    child.setWorkingDirectory(QStringLiteral("/"));
     child.start(QStringLiteral("setpriv"), {QStringLiteral("--reuid=nobody"), QStringLiteral("--regid=nogroup"),
                                             QStringLiteral("--clear-groups"), QStringLiteral("--"),
                                             QCoreApplication::applicationFilePath(), filter});
