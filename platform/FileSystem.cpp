@@ -45,24 +45,27 @@ QString typeName(mode_t mode)
     return QStringLiteral("NSFileTypeUnknown");
 }
 
-QString userName(uid_t uid)
+// The name of the entry for id in the user or group database (getpwuid_r, getgrgid_r); empty
+// when there is none.
+template <typename Entry, typename Id, typename Lookup>
+QString databaseName(Id id, Lookup lookup, char* Entry::*name)
 {
     std::vector<char> buffer(16384);
-    passwd entry{};
-    passwd* found = nullptr;
-    if (getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr)
+    Entry entry{};
+    Entry* found = nullptr;
+    if (lookup(id, &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr)
         return {};
-    return QString::fromLocal8Bit(found->pw_name);
+    return QString::fromLocal8Bit(found->*name);
+}
+
+QString userName(uid_t uid)
+{
+    return databaseName(uid, ::getpwuid_r, &passwd::pw_name);
 }
 
 QString groupName(gid_t gid)
 {
-    std::vector<char> buffer(16384);
-    group entry{};
-    group* found = nullptr;
-    if (getgrgid_r(gid, &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr)
-        return {};
-    return QString::fromLocal8Bit(found->gr_name);
+    return databaseName(gid, ::getgrgid_r, &group::gr_name);
 }
 
 QDateTime fromTimespec(const struct statx_timestamp& stamp)

@@ -9,6 +9,8 @@
 #include <QDir>
 #include <QFile>
 
+#include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -102,16 +104,27 @@ TEST_F(PathQueryTest, FileSizeIsExactForLargeSparseFilesAndALinksOwnSize)
 
 TEST_F(PathQueryTest, FileAttributesDescribeFilesOnly)
 {
-    writeFile(QStringLiteral("file.txt"), "abc");
+    const QString file = writeFile(QStringLiteral("file.txt"), "abc");
     makeFolder(QStringLiteral("folder"));
     makeLink(QStringLiteral("link"), pathOf(QStringLiteral("file.txt")));
+    // Root gives the file to a user and a group of different names, so that the two are not
+    // mistaken for one another.
+    const passwd* const nobody = ::getpwnam("nobody");
+    const group* const nogroup = ::getgrnam("nogroup");
+    const bool givenAway = testsupport::runningAsRoot() && nobody != nullptr && nogroup != nullptr &&
+                           ::chown(QFile::encodeName(file).constData(), nobody->pw_uid, nogroup->gr_gid) == 0;
+    const QString ownerName =
+        givenAway ? QStringLiteral("nobody") : QString::fromLocal8Bit(::getpwuid(::geteuid())->pw_name);
+    const QString groupName =
+        givenAway ? QStringLiteral("nogroup") : QString::fromLocal8Bit(::getgrgid(::getegid())->gr_name);
 
     const std::optional<QVariantMap> attributes = BrenvoPath::fileAttributes(pathOf(QStringLiteral("file.txt")));
     ASSERT_TRUE(attributes.has_value());
     EXPECT_EQ(attributes->value(QStringLiteral("NSFileSize")).toULongLong(), 3u);
     EXPECT_EQ(attributes->value(QStringLiteral("NSFileType")).toString(), QStringLiteral("NSFileTypeRegular"));
     EXPECT_TRUE(attributes->value(QStringLiteral("NSFileModificationDate")).toDateTime().isValid());
-    EXPECT_FALSE(attributes->value(QStringLiteral("NSFileOwnerAccountName")).toString().isEmpty());
+    EXPECT_EQ(attributes->value(QStringLiteral("NSFileOwnerAccountName")).toString(), ownerName);
+    EXPECT_EQ(attributes->value(QStringLiteral("NSFileGroupOwnerAccountName")).toString(), groupName);
 
     const std::optional<QVariantMap> link = BrenvoPath::fileAttributes(pathOf(QStringLiteral("link")));
     ASSERT_TRUE(link.has_value());
