@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cerrno>
-#include <utility>
 
 namespace platform {
 
@@ -13,7 +12,7 @@ template <typename Call>
 [[nodiscard]] auto retryOnInterrupt(Call&& call) -> decltype(call())
 {
     for (;;) {
-        auto result = std::forward<Call>(call)();
+        auto result = call();
         if (result != -1 || errno != EINTR)
             return result;
     }
