@@ -184,9 +184,11 @@ QString firstFreeExportFolder(const QString& destination)
 {
     const QString basePath = platform::joinPath(destination, kExportFolderName);
     QString candidate = basePath;
-    // A dangling link follows to nothing, yet its name cannot be made into a folder either.
+    // A dangling link follows to nothing, yet its name cannot be made into a folder either. A name
+    // that cannot be looked at is not taken: every other name in that folder would be the same, and
+    // creating the folder reports the failure.
     const auto taken = [](const QString& path) {
-        return BrenvoPath::isFolderOrFilePath(path) || platform::itemKindNoFollow(path) != platform::ItemKind::Missing;
+        return BrenvoPath::isFolderOrFilePath(path) || platform::isPresent(platform::itemKindNoFollow(path));
     };
     for (int counter = 2; taken(candidate); ++counter)
         candidate = basePath + u'-' + QString::number(counter);  // no arg(): the path may hold "%1"
