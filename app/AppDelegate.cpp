@@ -11,7 +11,9 @@
 #include "TransferWithProgress.h"
 
 #include "platform/Bundle.h"
-#include "platform/WindowSystem.h"
+#include "platform/Beep.h"
+#include "platform/FolderChooser.h"
+#include "platform/Window.h"
 #include "tool/Tool+Alert.h"
 #include "tool/Tool+Resource.h"
 

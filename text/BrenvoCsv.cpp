@@ -1,8 +1,8 @@
 // CSV line splitting in three passes: hide quoted commas, split, restore them.
 #include "text/BrenvoCsv.h"
 
+#include "platform/EmptyText.h"
 #include "platform/Log.h"
-#include "platform/TextDecoding.h"
 #include "text/BrenvoReplace.h"
 #include "text/Whitespace.h"
 

@@ -3,8 +3,8 @@
 #include "text/BrenvoPath.h"
 
 #include "platform/DirectoryWalk.h"
+#include "platform/EmptyText.h"
 #include "platform/Paths.h"
-#include "platform/TextDecoding.h"
 
 #include <limits>
 #include <string_view>

@@ -2,7 +2,7 @@
 #include "tool/Tool+DateTime.h"
 
 #include "platform/Calendar.h"
-#include "platform/TextDecoding.h"
+#include "platform/EmptyText.h"
 
 namespace Tool {
 

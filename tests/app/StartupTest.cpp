@@ -1,7 +1,7 @@
 // Tests of the application's start-up check, through the real main window.
 #include "Launch.h"
 
-#include "platform/WindowSystem.h"
+#include "platform/Beep.h"
 #include "support/ModalDriver.h"
 #include "support/TemporaryFolder.h"
 
