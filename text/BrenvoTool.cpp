@@ -10,7 +10,7 @@
 namespace BrenvoTool {
 namespace {
 
-using brenvo_text::leadingInteger;
+using BrenvoText::leadingInteger;
 
 constexpr qsizetype dateTimeLength = 14;
 
