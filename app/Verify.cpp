@@ -7,7 +7,7 @@
 
 #include "platform/FileSystem.h"
 #include "platform/Paths.h"
-#include "text/BrenvoPath.h"
+#include "files/BrenvoPath.h"
 
 namespace Transfer {
 namespace {

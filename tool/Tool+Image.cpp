@@ -4,7 +4,7 @@
 #include "platform/Bundle.h"
 #include "platform/Log.h"
 #include "platform/Process.h"
-#include "text/BrenvoPath.h"
+#include "files/BrenvoPath.h"
 #include "text/IntValue.h"
 
 #include <limits>

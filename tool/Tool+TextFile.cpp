@@ -6,7 +6,7 @@
 #include "platform/FileSystem.h"
 #include "platform/Log.h"
 #include "platform/TextEncoding.h"
-#include "text/BrenvoPath.h"
+#include "files/BrenvoPath.h"
 
 #include <optional>
 

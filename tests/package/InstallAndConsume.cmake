@@ -12,8 +12,8 @@ function(run_step)
 endfunction()
 
 run_step(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
-foreach(expected bin/ql-mask-preset include/brenvo/tool/Tool.h include/brenvo/text/BrenvoPath.h
-                 include/brenvo/platform/Paths.h share/applications/ql-mask-preset.desktop
+foreach(expected bin/ql-mask-preset include/brenvo/tool/Tool.h include/brenvo/files/BrenvoPath.h
+                 include/brenvo/text/BrenvoPath.h include/brenvo/platform/Paths.h share/applications/ql-mask-preset.desktop
                  share/icons/hicolor/scalable/apps/ql-mask-preset.svg)
   if(NOT EXISTS ${prefix}/${expected})
     message(FATAL_ERROR "not installed: ${expected}")

@@ -1,6 +1,7 @@
 // Uses the installed library through its installed headers and prints what it computed.
 #include <platform/Paths.h>
-#include <text/BrenvoPath.h>
+#include <files/BrenvoPath.h>
+#include <text/BrenvoPath.h>  // the include path of version 1.0, kept working
 #include <tool/Tool.h>
 
 #include <cstdio>

@@ -1,5 +1,5 @@
 // Image properties through the project's image tool.
-#include "text/BrenvoPath.h"
+#include "files/BrenvoPath+Image.h"
 
 #include "platform/Bundle.h"
 #include "platform/Log.h"

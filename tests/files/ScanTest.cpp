@@ -3,7 +3,7 @@
 #include "platform/DirectoryWalk.h"
 #include "platform/FileSystem.h"
 #include "support/TemporaryFolder.h"
-#include "text/BrenvoPath.h"
+#include "files/BrenvoPath.h"
 
 #include <QFile>
 
