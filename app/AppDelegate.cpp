@@ -10,8 +10,8 @@
 #include "Transfer.h"
 #include "TransferWithProgress.h"
 
-#include "platform/Bundle.h"
 #include "platform/Beep.h"
+#include "platform/Bundle.h"
 #include "platform/FolderChooser.h"
 #include "platform/Window.h"
 #include "tool/Tool+Alert.h"

@@ -1,10 +1,10 @@
 // Scaling JPEG files with the image tool.
 #include "tool/Tool+Image.h"
 
+#include "files/BrenvoPath+Image.h"
 #include "platform/Bundle.h"
 #include "platform/Log.h"
 #include "platform/Process.h"
-#include "files/BrenvoPath.h"
 #include "text/IntValue.h"
 
 #include <limits>

@@ -2,11 +2,11 @@
 // and encodings.
 #include "tool/Tool+TextFile.h"
 
+#include "files/BrenvoPath.h"
 #include "platform/FileHandle.h"
 #include "platform/FileSystem.h"
 #include "platform/Log.h"
 #include "platform/TextEncoding.h"
-#include "files/BrenvoPath.h"
 
 #include <optional>
 
