@@ -15,7 +15,7 @@
 #include "platform/Cancellation.h"
 #include "platform/Paths.h"
 #include "platform/Terminal.h"
-#include "text/BrenvoPath.h"
+#include "files/BrenvoPath.h"
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>

@@ -9,7 +9,7 @@
 
 #include "platform/FileSystem.h"
 #include "platform/Paths.h"
-#include "text/BrenvoPath.h"
+#include "files/BrenvoPath.h"
 
 namespace CommandLine {
 

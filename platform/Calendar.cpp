@@ -2,6 +2,7 @@
 #include "platform/Calendar.h"
 
 #include "platform/CLocale.h"
+#include "platform/EmptyText.h"
 #include "platform/TextDecoding.h"
 
 #include <QList>

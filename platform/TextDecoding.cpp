@@ -1,14 +1,11 @@
 // Strict decoding of outside bytes.
 #include "platform/TextDecoding.h"
 
+#include "platform/EmptyText.h"
+
 #include <QStringDecoder>
 
 namespace platform {
-
-QString emptyText()
-{
-    return QStringLiteral("");
-}
 
 QString decodeUtf8(const QByteArray& bytes)
 {

@@ -10,7 +10,4 @@ namespace platform {
 // bytes that are not. No bytes give an empty text, which is not null.
 [[nodiscard]] QString decodeUtf8(const QByteArray& bytes);
 
-// An empty text that is not null, for results where "nothing" and "failed" differ.
-[[nodiscard]] QString emptyText();
-
 }  // namespace platform

@@ -1,6 +1,7 @@
 // Text to bytes and back through glibc's iconv, with the machine's UTF-16 on the text side.
 #include "platform/TextEncoding.h"
 
+#include "platform/EmptyText.h"
 #include "platform/TextDecoding.h"
 
 #include <QSysInfo>

@@ -1,8 +1,8 @@
 // CSV line splitting in three passes: hide quoted commas, split, restore them.
 #include "text/BrenvoCsv.h"
 
+#include "platform/EmptyText.h"
 #include "platform/Log.h"
-#include "platform/TextDecoding.h"
 #include "text/BrenvoReplace.h"
 #include "text/Whitespace.h"
 
@@ -52,9 +52,9 @@ QString trimBlanks(const QString& field)
 {
     qsizetype begin = 0;
     qsizetype end = field.size();
-    while (begin < end && brenvo_text::isBlank(field[begin]))
+    while (begin < end && BrenvoText::isBlank(field[begin]))
         ++begin;
-    while (end > begin && brenvo_text::isBlank(field[end - 1]))
+    while (end > begin && BrenvoText::isBlank(field[end - 1]))
         --end;
     if (begin == end)
         return platform::emptyText();

@@ -1,7 +1,7 @@
 // Digit, date-time and containment tests on a subject text.
 #include "text/BrenvoTool.h"
 
-#include "platform/TextDecoding.h"
+#include "platform/EmptyText.h"
 #include "text/BrenvoReplace.h"
 #include "text/LeadingInteger.h"
 
@@ -10,7 +10,7 @@
 namespace BrenvoTool {
 namespace {
 
-using brenvo_text::leadingInteger;
+using BrenvoText::leadingInteger;
 
 constexpr qsizetype dateTimeLength = 14;
 

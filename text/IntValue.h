@@ -9,7 +9,7 @@
 #include <cmath>
 #include <limits>
 
-namespace brenvo_text {
+namespace BrenvoText {
 
 // A number's integer part (toward zero, clamped to the int range, not-a-number giving 0), a
 // text's leading integer ("640px" gives 640), true as 1; 0 for anything else.
@@ -49,4 +49,4 @@ namespace brenvo_text {
     }
 }
 
-}  // namespace brenvo_text
+}  // namespace BrenvoText

@@ -7,7 +7,7 @@
 
 #include <limits>
 
-namespace brenvo_text {
+namespace BrenvoText {
 
 // The leading integer of text: blanks skipped, an optional sign, ASCII digits up to the first
 // other character; 0 without digits, clamped to the int range on overflow ("  42px" gives 42,
@@ -31,4 +31,4 @@ namespace brenvo_text {
     return static_cast<int>(negative ? -value : value);
 }
 
-}  // namespace brenvo_text
+}  // namespace BrenvoText

@@ -3,7 +3,7 @@
 
 #include <QChar>
 
-namespace brenvo_text {
+namespace BrenvoText {
 
 // True for U+0009 and for every character of category Zs (U+0020, U+00A0, U+3000 among them);
 // false for line ends, which are not blanks here.
@@ -12,4 +12,4 @@ namespace brenvo_text {
     return character == u'\t' || character.category() == QChar::Separator_Space;
 }
 
-}  // namespace brenvo_text
+}  // namespace BrenvoText

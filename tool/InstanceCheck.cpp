@@ -39,7 +39,7 @@ bool moreThanOneProcess(const QString& commandLinePattern, const QString& execut
         platform::quoteForShell(executablePattern) +
         QStringLiteral("; } | grep -v 'grep' | sed 's/^ *\\([0-9]*\\).*/\\1/' | sort -u | wc -l");
     const QString count = simpleShell(commandLine);
-    return !count.isNull() && brenvo_text::leadingInteger(count) > 1;
+    return !count.isNull() && BrenvoText::leadingInteger(count) > 1;
 }
 
 // The running executable's path, or an empty text when there is none that a line of the

@@ -1,7 +1,8 @@
 // Modal alerts over the platform's alert box.
 #include "tool/Tool+Alert.h"
 
-#include "platform/WindowSystem.h"
+#include "platform/AlertBox.h"
+#include "platform/Window.h"
 
 namespace Tool {
 namespace {

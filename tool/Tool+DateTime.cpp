@@ -2,7 +2,7 @@
 #include "tool/Tool+DateTime.h"
 
 #include "platform/Calendar.h"
-#include "platform/TextDecoding.h"
+#include "platform/EmptyText.h"
 
 namespace Tool {
 
@@ -13,6 +13,8 @@ QString nowDateTimeWithFormat(const QString& format)
     return text.isNull() ? platform::emptyText() : text;
 }
 
+// The fixed formats below are operations of their own, named by their callers; their bodies are
+// alike on purpose and differ only in the format they hand over.
 QString nowDateTimeAllCompress()
 {
     return nowDateTimeWithFormat(QStringLiteral("%Y%m%d%H%M%S"));

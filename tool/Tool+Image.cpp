@@ -1,10 +1,10 @@
 // Scaling JPEG files with the image tool.
 #include "tool/Tool+Image.h"
 
+#include "files/BrenvoPath+Image.h"
 #include "platform/Log.h"
 #include "platform/Process.h"
 #include "platform/StandInProgram.h"
-#include "text/BrenvoPath.h"
 #include "text/IntValue.h"
 
 #include <limits>
@@ -85,8 +85,8 @@ bool jpegFileResizeWithPath(const QString& path, const QString& resizePath, Resi
         platform::log(QStringLiteral("Image info NG (NoData pixelHeight or pixelWidth)--- ") + pathForLog(path));
         return false;
     }
-    const int height = brenvo_text::intValue(*heightValue);
-    const int width = brenvo_text::intValue(*widthValue);
+    const int height = BrenvoText::intValue(*heightValue);
+    const int width = BrenvoText::intValue(*widthValue);
     if (height < 1 || width < 1) {
         logWithSignature(narrowSignature, 90,
                          QStringLiteral("sizeNG ( pixelHeight=") + QString::number(height) + QStringLiteral(" pixelWidth=") +

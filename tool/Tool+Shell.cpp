@@ -2,6 +2,7 @@
 #include "tool/Tool+Shell.h"
 
 #include "platform/CallStack.h"
+#include "platform/EmptyText.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
 #include "platform/Process.h"

@@ -2,6 +2,7 @@
 // and encodings.
 #include "tool/Tool+TextFile.h"
 
+#include "files/BrenvoPath.h"
 #include "platform/FileHandle.h"
 #include "platform/FileSystem.h"
 #include "platform/Log.h"

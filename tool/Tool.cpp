@@ -2,6 +2,7 @@
 #include "tool/Tool.h"
 
 #include "platform/CLocale.h"
+#include "platform/EmptyText.h"
 #include "platform/TextDecoding.h"
 #include "platform/UrlReading.h"
 

@@ -2,7 +2,7 @@
 #include "HostFolders.h"
 
 #include "platform/Paths.h"
-#include "text/BrenvoPath.h"
+#include "files/BrenvoPath.h"
 
 namespace Transfer {
 

@@ -18,7 +18,7 @@
 #include "platform/ShellQuoting.h"
 #include "platform/TextDecoding.h"
 #include "platform/UniqueFolder.h"
-#include "text/BrenvoPath.h"
+#include "files/BrenvoPath.h"
 
 #include <cerrno>
 #include <optional>

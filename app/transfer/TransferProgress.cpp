@@ -2,7 +2,7 @@
 #include "TransferProgress.h"
 
 #include "platform/DirectoryWalk.h"
-#include "text/BrenvoPath.h"
+#include "files/BrenvoPath.h"
 
 #include <algorithm>
 

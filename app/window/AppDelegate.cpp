@@ -9,7 +9,9 @@
 #include "transfer/Transfer.h"
 
 #include "platform/LocalizedString.h"
-#include "platform/WindowSystem.h"
+#include "platform/Beep.h"
+#include "platform/FolderChooser.h"
+#include "platform/Window.h"
 #include "tool/Tool+Alert.h"
 #include "tool/Tool+Resource.h"
 

@@ -1,7 +1,7 @@
 // Loading the main window with its delegate, and the window's main routine.
 #include "Launch.h"
 
-#include "platform/WindowSystem.h"
+#include "platform/ToolkitTranslation.h"
 
 #include <QApplication>
 #include <QPushButton>

@@ -1,6 +1,6 @@
 // Runs one folder-scanning operation on a tree and prints its result and its time, for the
 // scanning benchmark (run-scan-bench.sh), which compares it with find and du on the same tree.
-#include "text/BrenvoPath.h"
+#include "files/BrenvoPath+Scan.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
 // Moves every path given on the command line to the Trash with BrenvoPath::moveTrashFileOrFolder,
 // for the Trash benchmark (bench/trash/run-trash-bench.sh). Exit status 1 when any item stayed.
-#include "text/BrenvoPath.h"
+#include "files/BrenvoPath+Trash.h"
 
 #include "platform/Paths.h"
 

@@ -3,7 +3,8 @@
 #include <brenvo/Version.h>
 #include <platform/BundleIdentity.h>
 #include <platform/Paths.h>
-#include <text/BrenvoPath.h>
+#include <files/BrenvoPath.h>
+#include <text/BrenvoPath.h>  // the include path of version 1.0, kept working
 #include <tool/Tool.h>
 
 #include <QCoreApplication>

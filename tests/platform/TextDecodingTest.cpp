@@ -1,6 +1,8 @@
 // Tests of strict UTF-8 decoding.
 #include "platform/TextDecoding.h"
 
+#include "platform/EmptyText.h"
+
 #include <gtest/gtest.h>
 
 namespace {

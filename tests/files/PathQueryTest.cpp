@@ -1,5 +1,5 @@
 // Tests of the path predicates and the file operations on a subject path.
-#include "text/BrenvoPath.h"
+#include "files/BrenvoPath.h"
 #include "support/StepAsNobody.h"
 #include "support/TemporaryFolder.h"
 #include "support/Unwritable.h"

@@ -1,5 +1,5 @@
 // Image properties through the project's image tool.
-#include "text/BrenvoPath.h"
+#include "files/BrenvoPath+Image.h"
 
 #include "platform/Log.h"
 #include "platform/Process.h"
@@ -44,8 +44,8 @@ int narrowWidthOfImageFile(const QString& subject)
     const auto width = properties->constFind(QStringLiteral("pixelWidth"));
     if (height == properties->constEnd() || width == properties->constEnd())
         return 0;
-    const int h = brenvo_text::intValue(*height);
-    const int w = brenvo_text::intValue(*width);
+    const int h = BrenvoText::intValue(*height);
+    const int w = BrenvoText::intValue(*width);
     return h < w ? h : w;
 }
 

@@ -1,7 +1,7 @@
 // Tests of moving items to the Trash: BrenvoPath::moveTrashFileOrFolder, the Finder script it
 // runs, and platform::moveToTrash beneath them, against a Trash in a home folder of the test's
 // own and, as root, on file systems the test mounts.
-#include "text/BrenvoPath.h"
+#include "files/BrenvoPath.h"
 
 #include "platform/FileHandle.h"
 #include "platform/FileSystem.h"

@@ -1,5 +1,5 @@
 // Tests of the Windows-name check and conversion.
-#include "text/BrenvoPath.h"
+#include "files/BrenvoPath.h"
 
 #include "text/PrintQString.h"
 

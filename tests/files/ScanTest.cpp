@@ -1,9 +1,9 @@
 // Tests of folder scanning: the recursive counts, sizes and path lists, the name tests, the
 // shallow listings, and the tree walk beneath them.
+#include "files/BrenvoPath.h"
 #include "platform/DirectoryWalk.h"
 #include "platform/FileSystem.h"
 #include "support/TemporaryFolder.h"
-#include "text/BrenvoPath.h"
 
 #include <QFile>
 

@@ -1,10 +1,11 @@
 // Folder scanning on a subject path: recursive counts, sizes and path lists, the JPEG and ZIP
 // name tests, and the shallow listings.
-#include "text/BrenvoPath.h"
+#include "files/BrenvoPath+Scan.h"
 
+#include "files/BrenvoPath.h"
 #include "platform/DirectoryWalk.h"
+#include "platform/EmptyText.h"
 #include "platform/Paths.h"
-#include "platform/TextDecoding.h"
 
 #include <limits>
 #include <string_view>

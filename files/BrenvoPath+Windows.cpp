@@ -1,5 +1,5 @@
 // The characters that cannot stand in a Windows name, and their full-width look-alikes.
-#include "text/BrenvoPath.h"
+#include "files/BrenvoPath+Windows.h"
 
 #include "text/BrenvoReplace.h"
 

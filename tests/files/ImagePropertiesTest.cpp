@@ -1,6 +1,6 @@
 // Tests of imageFilePropertys and narrowWidthOfImageFile, through the real image tool and through
 // a recording stand-in that answers what a test needs.
-#include "text/BrenvoPath.h"
+#include "files/BrenvoPath.h"
 
 #include "platform/Log.h"
 #include "support/FakeImageTool.h"

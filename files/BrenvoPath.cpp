@@ -1,9 +1,8 @@
 // Path queries and file operations on a subject path.
-#include "text/BrenvoPath.h"
+#include "files/BrenvoPath.h"
 
 #include "platform/FileSystem.h"
 #include "platform/Paths.h"
-#include "platform/script/Script.h"
 
 #include <QDateTime>
 
@@ -78,17 +77,6 @@ bool deleteFileOrFolder(const QString& subject)
     if (!isFolderOrFilePath(subject))
         return false;
     return platform::removeTree(subject).ok();
-}
-
-bool moveTrashFileOrFolder(const QString& subject)
-{
-    if (!subject.startsWith(u'/'))
-        return false;
-    if (!isFolderOrFilePath(subject))
-        return false;
-    const QString script = QStringLiteral("tell application \"Finder\"\n") + QStringLiteral("delete POSIX file ") +
-                           platform::script::quoteForScript(subject) + u'\n' + QStringLiteral("end tell\n");
-    return platform::script::runScript(script).status.ok();
 }
 
 }  // namespace BrenvoPath

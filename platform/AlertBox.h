@@ -1,0 +1,45 @@
+// The modal alert box: a message, an informative text, a default and an optional alternate button.
+#pragma once
+
+#include "platform/WindowPlacement.h"
+
+#include <QString>
+
+#include <memory>
+
+class QAbstractButton;
+class QMessageBox;
+
+namespace platform {
+
+// A modal alert with a message, an informative text shown verbatim, a default button and an
+// optional alternate button.
+class AlertBox {
+public:
+    // A null alternateCaption gives an alert with the default button alone; an empty
+    // informativeText gives the message alone.
+    AlertBox(const QString& message, const QString& informativeText, const QString& defaultCaption,
+             const QString& alternateCaption = QString());
+    ~AlertBox();
+    AlertBox(const AlertBox&) = delete;
+    AlertBox& operator=(const AlertBox&) = delete;
+
+    // The alert window's frame in y-up screen space, with the size it will be shown at.
+    [[nodiscard]] Frame frame();
+
+    // Places the alert window's lower-left corner at (x, y) in y-up screen space.
+    void setFrameOrigin(double x, double y);
+
+    // Makes the alert the key window and brings it to the front.
+    void makeKeyAndOrderFront();
+
+    // Runs the alert application-modally: 1 for the default button, 0 for the alternate one
+    // (also when the alert is closed without a button).
+    [[nodiscard]] int runModal();
+
+private:
+    std::unique_ptr<QMessageBox> box_;
+    QAbstractButton* defaultButton_ = nullptr;
+};
+
+}  // namespace platform

@@ -1,0 +1,15 @@
+// The empty text that is not null, for results where "nothing" and "failed" differ.
+#pragma once
+
+#include <QString>
+
+namespace platform {
+
+// "" rather than QString(): isEmpty() holds and isNull() does not, so a caller can tell an
+// answer with nothing in it from a failure, which the library reports as a null text.
+[[nodiscard]] inline QString emptyText()
+{
+    return QStringLiteral("");
+}
+
+}  // namespace platform

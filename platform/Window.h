@@ -1,0 +1,27 @@
+// A window's title and frame, and the enabling of its buttons, over Qt Widgets. Every call takes
+// a window or button that may be null and then does nothing (or gives a null title, a zero frame).
+#pragma once
+
+#include "platform/WindowPlacement.h"
+
+#include <QString>
+
+class QAbstractButton;
+class QWidget;
+
+namespace platform {
+
+[[nodiscard]] QString windowTitle(const QWidget* window);
+void setWindowTitle(QWidget* window, const QString& title);
+
+// A disabled button no longer sends its action.
+void setButtonEnabled(QAbstractButton* button, bool enabled);
+
+// The frame of a window, title bar included, in y-up screen space; a null window gives an
+// all-zero frame.
+[[nodiscard]] Frame windowFrame(const QWidget* window);
+
+// Moves the window so that its frame's lower-left corner lies at (x, y) in y-up screen space.
+void setWindowFrameOrigin(QWidget* window, double x, double y);
+
+}  // namespace platform
