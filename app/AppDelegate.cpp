@@ -11,8 +11,8 @@
 #include "TransferWithProgress.h"
 
 #include "platform/Beep.h"
-#include "platform/Bundle.h"
 #include "platform/FolderChooser.h"
+#include "platform/LocalizedString.h"
 #include "platform/Window.h"
 #include "tool/Tool+Alert.h"
 #include "tool/Tool+Resource.h"

@@ -15,7 +15,6 @@
 #include "platform/Paths.h"
 #include "platform/Terminal.h"
 #include "files/BrenvoPath.h"
-#include "tool/Tool+Resource.h"
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
@@ -128,8 +127,6 @@ int previewImportFrom(const QString& source, const HostFolders& host, DeleteStep
 int commandLineMain(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("ql-mask-preset"));
-    QCoreApplication::setApplicationVersion(Tool::applicationVersion());
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(

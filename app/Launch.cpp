@@ -22,8 +22,6 @@ LoadedMainWindow loadMainWindow()
 int applicationMain(int argc, char** argv)
 {
     QApplication application(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("ql-mask-preset"));
-    QApplication::setApplicationVersion(QStringLiteral(BRENVO_APP_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("ql-mask-preset"));
     // Every text the utility shows is Japanese, Qt's own dialog texts included.
     platform::loadToolkitTranslation(QStringLiteral("ja"));

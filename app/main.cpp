@@ -2,6 +2,8 @@
 #include "CommandLine.h"
 #include "Launch.h"
 
+#include "platform/BundleIdentity.h"
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -17,6 +19,8 @@ bool isSet(const char* name)
 
 int main(int argc, char** argv)
 {
+    platform::registerBundleIdentity(
+        {QStringLiteral("ql-mask-preset"), QStringLiteral(QL_MASK_PRESET_VERSION), QStringLiteral("ql-mask-preset")});
     if (argc > 1)
         return Transfer::commandLineMain(argc, argv);
     // Without any display Qt would abort with its own message; a chosen platform (offscreen, say)

@@ -9,7 +9,8 @@ install(TARGETS brenvo brenvo_widgets
   EXPORT BrenvoTargets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
-  FILE_SET HEADERS DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/brenvo)
+  FILE_SET HEADERS DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/brenvo
+  FILE_SET version_header DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/brenvo)
 
 install(EXPORT BrenvoTargets
   NAMESPACE Brenvo::
@@ -18,8 +19,9 @@ install(EXPORT BrenvoTargets
 configure_package_config_file(cmake/BrenvoConfig.cmake.in
   ${CMAKE_CURRENT_BINARY_DIR}/BrenvoConfig.cmake
   INSTALL_DESTINATION ${BRENVO_CMAKE_DIR})
+# The package has the library's version, not the application's.
 write_basic_package_version_file(${CMAKE_CURRENT_BINARY_DIR}/BrenvoConfigVersion.cmake
-  VERSION ${PROJECT_VERSION}
+  VERSION ${BRENVO_VERSION}
   COMPATIBILITY SameMajorVersion)
 install(FILES
   ${CMAKE_CURRENT_BINARY_DIR}/BrenvoConfig.cmake

@@ -1,10 +1,10 @@
 // Image properties through the project's image tool.
 #include "files/BrenvoPath+Image.h"
 
-#include "platform/Bundle.h"
 #include "platform/Log.h"
 #include "platform/Process.h"
 #include "platform/PropertyList.h"
+#include "platform/StandInProgram.h"
 #include "platform/TextDecoding.h"
 #include "text/IntValue.h"
 

@@ -2,7 +2,7 @@
 // process list through the shell.
 #include "tool/Tool.h"
 
-#include "platform/Bundle.h"
+#include "platform/ExecutableLocation.h"
 #include "platform/Paths.h"
 #include "platform/ShellQuoting.h"
 #include "text/LeadingInteger.h"

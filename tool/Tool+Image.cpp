@@ -2,9 +2,9 @@
 #include "tool/Tool+Image.h"
 
 #include "files/BrenvoPath+Image.h"
-#include "platform/Bundle.h"
 #include "platform/Log.h"
 #include "platform/Process.h"
+#include "platform/StandInProgram.h"
 #include "text/IntValue.h"
 
 #include <limits>

@@ -1,7 +1,8 @@
 // The bundle's version and text resources.
 #include "tool/Tool+Resource.h"
 
-#include "platform/Bundle.h"
+#include "platform/BundleIdentity.h"
+#include "platform/BundleResources.h"
 #include "platform/FileHandle.h"
 #include "platform/TextDecoding.h"
 

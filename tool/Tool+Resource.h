@@ -1,16 +1,19 @@
-// The application bundle's version and text resources.
+// The bundle's version and text resources, as the program registered them
+// (platform::registerBundleIdentity in platform/BundleIdentity.h).
 #pragma once
 
 #include <QString>
 
 namespace Tool {
 
-// The bundle's version text; null when the bundle has none.
+// The bundle's version text: the version the program registered, or without a registration the
+// one it set in Qt (QCoreApplication::applicationVersion()); null when there is none.
 [[nodiscard]] QString applicationVersion();
 
-// The whole content of the bundle's text resource "name.txt", decoded as UTF-8 and otherwise
-// unchanged (a final line feed stays). Null when there is no such resource, it cannot be read,
-// or its bytes are not valid UTF-8.
+// The whole content of the bundle's text resource "name.txt" in the registered data folder,
+// decoded as UTF-8 and otherwise unchanged (a final line feed stays). Null when there is no such
+// resource (always, for a program that registered no data folder), it cannot be read, or its
+// bytes are not valid UTF-8.
 [[nodiscard]] QString readResourceTextFile(const QString& name);
 
 }  // namespace Tool

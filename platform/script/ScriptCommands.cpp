@@ -2,11 +2,11 @@
 // Trash for the Finder's delete.
 #include "platform/script/ScriptCommands.h"
 
-#include "platform/Bundle.h"
 #include "platform/Paths.h"
 #include "platform/Process.h"
 #include "platform/PropertyList.h"
 #include "platform/SearchPath.h"
+#include "platform/StandInProgram.h"
 #include "platform/TextDecoding.h"
 #include "platform/Trash.h"
 #include "platform/script/ScriptValue.h"

@@ -2,6 +2,7 @@
 #include "Launch.h"
 
 #include "platform/Beep.h"
+#include "platform/BundleIdentity.h"
 #include "support/ModalDriver.h"
 #include "support/TemporaryFolder.h"
 
@@ -62,11 +63,14 @@ TEST_P(StartupTest, ChecksBothHostFoldersAndTellsWhenOneIsMissing)
     place(QStringLiteral("Mattes"), c.mattes);
     place(QStringLiteral("Presets"), c.presets);
 
+    // The title carries the version the application registered at start-up (the command-line
+    // tests check that it registers its own).
+    platform::registerBundleIdentity({QStringLiteral("ql-mask-preset"), QStringLiteral("9.8.7"), QString()});
     platform::BeepCounter beeps;
     MessageBoxAnswerer answerer({QStringLiteral("はい")});
     const LoadedMainWindow loaded = loadMainWindow();
 
-    EXPECT_EQ(loaded.window->windowTitle(), QStringLiteral("QLMaskPreset v") + QStringLiteral(BRENVO_TEST_PROJECT_VERSION));
+    EXPECT_EQ(loaded.window->windowTitle(), QStringLiteral("QLMaskPreset v9.8.7"));
     EXPECT_EQ(loaded.delegate->qlPathMattes, root() + u'/' + kAppFolder + QStringLiteral("/Mattes"));
     EXPECT_EQ(loaded.delegate->qlPathPresets, root() + u'/' + kAppFolder + QStringLiteral("/Presets"));
     EXPECT_EQ(loaded.window->exportButton()->isEnabled(), c.ready);

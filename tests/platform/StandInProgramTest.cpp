@@ -1,8 +1,9 @@
 // Tests of the lookup that finds the project's own stand-in programs.
-#include "platform/Bundle.h"
+#include "platform/StandInProgram.h"
 
 #include <gtest/gtest.h>
 
+#include "platform/ExecutableLocation.h"
 #include "platform/Paths.h"
 #include "support/TemporaryFolder.h"
 

@@ -1,8 +1,8 @@
 // Tests of the image tool sips, run as a real process on files the tests make.
-#include "platform/Bundle.h"
 #include "platform/Paths.h"
 #include "platform/Process.h"
 #include "platform/PropertyList.h"
+#include "platform/StandInProgram.h"
 #include "support/JpegFixture.h"
 #include "support/TemporaryFolder.h"
 

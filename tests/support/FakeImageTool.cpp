@@ -1,9 +1,9 @@
 // The recording image-tool script.
 #include "support/FakeImageTool.h"
 
-#include "platform/Bundle.h"
 #include "platform/Paths.h"
 #include "platform/ShellQuoting.h"
+#include "platform/StandInProgram.h"
 
 #include <QDir>
 #include <QFile>
