@@ -2,13 +2,14 @@
 #include "CommandLine.h"
 
 #include "ConsoleOutput.h"
-#include "HostFolders.h"
-#include "ImportPreview.h"
 #include "ProgressLine.h"
-#include "Recovery.h"
-#include "RunGuard.h"
-#include "Transfer.h"
-#include "Verify.h"
+#include "VerifyCommand.h"
+#include "transfer/HostFolders.h"
+#include "transfer/ImportPreview.h"
+#include "transfer/Recovery.h"
+#include "transfer/RunGuard.h"
+#include "transfer/Transfer.h"
+#include "transfer/TransferProgress.h"
 
 #include "platform/FileSystem.h"
 #include "platform/Cancellation.h"
@@ -22,12 +23,12 @@
 
 #include <cstdio>
 
-namespace Transfer {
+namespace CommandLine {
 namespace {
 
 // Answers the question from --delete-first and prints what the window would show; draws the
 // progress line when asked to, and stops the run on cancel.
-class ConsoleConversation final : public Conversation {
+class ConsoleConversation final : public Transfer::Conversation {
 public:
     ConsoleConversation(bool deleteFirst, bool showProgress) : deleteFirst_(deleteFirst)
     {
@@ -37,13 +38,13 @@ public:
 
     bool ask(const QString&, const QString&, const QString&, const QString&) override { return deleteFirst_; }
 
-    void tell(Outcome outcome, const QString& msg, const QString& msg2) override
+    void tell(Transfer::Outcome outcome, const QString& msg, const QString& msg2) override
     {
         if (line_)
             line_->stop();
-        failed_ = failed_ || outcome == Outcome::Failure;
-        cancelled_ = cancelled_ || outcome == Outcome::Cancelled;
-        writeLines(outcome == Outcome::Success ? stdout : stderr, msg, msg2);
+        failed_ = failed_ || outcome == Transfer::Outcome::Failure;
+        cancelled_ = cancelled_ || outcome == Transfer::Outcome::Cancelled;
+        writeLines(outcome == Transfer::Outcome::Success ? stdout : stderr, msg, msg2);
     }
 
     // Standard error, so that what a script reads from standard output stays this run's own.
@@ -57,7 +58,7 @@ public:
         line_->start();
     }
 
-    void phaseChanged(Phase phase) override { progress_.phaseChanged(phase); }
+    void phaseChanged(Transfer::Phase phase) override { progress_.phaseChanged(phase); }
 
     platform::Cancellation* cancellation() override { return &cancellation_; }
 
@@ -73,7 +74,7 @@ private:
     bool failed_ = false;
     bool cancelled_ = false;
     platform::Cancellation cancellation_;
-    TransferProgress progress_;
+    Transfer::TransferProgress progress_;
     std::optional<TerminalProgressLine> line_;
 };
 
@@ -105,27 +106,31 @@ std::optional<QString> absoluteFolder(const QString& folder)
 }
 
 // "import SRC --dry-run": the same check of the source as the import, then the preview.
-int previewImportFrom(const QString& source, const HostFolders& host, DeleteStep deleteStep, NameListing listing)
+int previewImportFrom(const QString& source, const Transfer::HostFolders& host, Transfer::DeleteStep deleteStep,
+                      Transfer::NameListing listing)
 {
-    if (!BrenvoPath::isFolderPath(platform::joinPath(source, kMattesFolderName)) ||
-        !BrenvoPath::isFolderPath(platform::joinPath(source, kPresetsFolderName))) {
+    if (!BrenvoPath::isFolderPath(platform::joinPath(source, Transfer::kMattesFolderName)) ||
+        !BrenvoPath::isFolderPath(platform::joinPath(source, Transfer::kPresetsFolderName))) {
         writeLines(stderr, QStringLiteral("インポートする情報が含まれていません"),
                    QStringLiteral("選択したフォルダ内に「Mattes」「Presets」のフォルダが含まれていません"));
         return kExitReportedFailure;
     }
-    ImportPreview preview;
-    if (const platform::Status status = previewImport(source, host, deleteStep, preview); !status) {
+    Transfer::ImportPreview preview;
+    if (const platform::Status status = Transfer::previewImport(source, host, deleteStep, preview); !status) {
         writeLines(stderr, QStringLiteral("取り込みの予定が作れません"), status.message);
         return kExitReportedFailure;
     }
-    writeBytes(stdout, previewText(preview, deleteStep, listing));
+    writeBytes(stdout, Transfer::previewText(preview, deleteStep, listing));
     return kExitSuccess;
 }
 
 }  // namespace
+}  // namespace CommandLine
 
 int commandLineMain(int argc, char** argv)
 {
+    using namespace CommandLine;
+
     QCoreApplication application(argc, argv);
 
     QCommandLineParser parser;
@@ -187,7 +192,7 @@ int commandLineMain(int argc, char** argv)
     if (verifyCopy && (command == QStringLiteral("verify") || dryRun))
         return badUsage(QStringLiteral("--verify belongs to export and import"), parser);
 
-    const HostFolders host = hostFoldersOfCurrentUser();
+    const Transfer::HostFolders host = Transfer::hostFoldersOfCurrentUser();
     // The progress line is for a person watching a terminal, never for a script or a log.
     ConsoleConversation conversation(deleteFirst, !parser.isSet(quietOption) && platform::isTerminal(2));
     const std::optional<QString> folder = absoluteFolder(operands.at(1));
@@ -197,32 +202,31 @@ int commandLineMain(int argc, char** argv)
     }
     if (command == QStringLiteral("verify")) {
         // Only reads; a folder that is no export is bad usage even when the host folders are missing.
-        if (hostFoldersPresent(host))
-            recoverInterruptedRuns(host, conversation);
+        if (Transfer::hostFoldersPresent(host))
+            Transfer::recoverInterruptedRuns(host, conversation);
         return verifyExportFolder(*folder, host);
     }
 
-    if (!hostFoldersPresent(host)) {
-        writeLines(stderr, kHostFoldersMissingMsg, kHostFoldersMissingMsg2);
+    if (!Transfer::hostFoldersPresent(host)) {
+        writeLines(stderr, Transfer::kHostFoldersMissingMsg, Transfer::kHostFoldersMissingMsg2);
         return kExitReportedFailure;
     }
-    recoverInterruptedRuns(host, conversation);
+    Transfer::recoverInterruptedRuns(host, conversation);
     if (dryRun) {
         // The lock for the reading only, so that no run switches the host folders meanwhile.
-        const RunGuard guard(host, conversation);
+        const Transfer::RunGuard guard(host, conversation);
         if (!guard.held())
             return kExitReportedFailure;
-        return previewImportFrom(*folder, host, deleteFirst ? DeleteStep::Taken : DeleteStep::Skipped,
-                                 parser.isSet(listOption) ? NameListing::All : NameListing::First);
+        return previewImportFrom(*folder, host,
+                                 deleteFirst ? Transfer::DeleteStep::Taken : Transfer::DeleteStep::Skipped,
+                                 parser.isSet(listOption) ? Transfer::NameListing::All : Transfer::NameListing::First);
     }
     // Ctrl-C cancels as the window's Cancel does: what was copied goes, the host data stays.
     const platform::InterruptWatch interrupts([&conversation] { conversation.cancellation()->cancel(); });
-    const CopyCheck check = verifyCopy ? CopyCheck::CompareWithSource : CopyCheck::None;
+    const Transfer::CopyCheck check = verifyCopy ? Transfer::CopyCheck::CompareWithSource : Transfer::CopyCheck::None;
     if (command == QStringLiteral("export"))
-        exportInto(*folder, host, conversation, check);
+        Transfer::exportInto(*folder, host, conversation, check);
     else
-        importFrom(*folder, host, conversation, check);
+        Transfer::importFrom(*folder, host, conversation, check);
     return conversation.exitStatus();
 }
-
-}  // namespace Transfer

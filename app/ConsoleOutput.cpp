@@ -1,7 +1,7 @@
 // The command line's output streams.
 #include "ConsoleOutput.h"
 
-namespace Transfer {
+namespace CommandLine {
 
 void writeBytes(std::FILE* stream, const QByteArray& bytes)
 {
@@ -19,4 +19,4 @@ void writeLines(std::FILE* stream, const QString& msg, const QString& msg2)
     writeText(stream, msg2.isEmpty() ? msg + u'\n' : msg + u'\n' + msg2 + u'\n');
 }
 
-}  // namespace Transfer
+}  // namespace CommandLine

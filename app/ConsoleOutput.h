@@ -6,7 +6,7 @@
 
 #include <cstdio>
 
-namespace Transfer {
+namespace CommandLine {
 
 // Writes the bytes as they are and flushes, so lines from both streams keep their order.
 void writeBytes(std::FILE* stream, const QByteArray& bytes);
@@ -17,4 +17,4 @@ void writeText(std::FILE* stream, const QString& text);
 // The message on one line and, when there is one, the informative text on the next.
 void writeLines(std::FILE* stream, const QString& msg, const QString& msg2);
 
-}  // namespace Transfer
+}  // namespace CommandLine

@@ -2,13 +2,13 @@
 #include "ProgressLine.h"
 
 #include "ConsoleOutput.h"
-#include "ProgressText.h"
+#include "transfer/ProgressText.h"
 
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
 
-namespace Transfer {
+namespace CommandLine {
 namespace {
 
 constexpr std::chrono::milliseconds kRedrawPause{250};
@@ -16,7 +16,7 @@ const QByteArray kEraseLine = QByteArrayLiteral("\r\x1b[K");
 
 }  // namespace
 
-TerminalProgressLine::TerminalProgressLine(const TransferProgress& progress, std::FILE* terminal)
+TerminalProgressLine::TerminalProgressLine(const Transfer::TransferProgress& progress, std::FILE* terminal)
     : progress_(progress), terminal_(terminal)
 {
 }
@@ -52,7 +52,7 @@ void TerminalProgressLine::stop()
 
 void TerminalProgressLine::draw()
 {
-    writeBytes(terminal_, kEraseLine + progressLine(progress_.snapshot()).toUtf8());
+    writeBytes(terminal_, kEraseLine + Transfer::progressLine(progress_.snapshot()).toUtf8());
 }
 
-}  // namespace Transfer
+}  // namespace CommandLine

@@ -1,17 +1,17 @@
 // The command line's progress: one line on a terminal, rewritten in place while the copies run.
 #pragma once
 
-#include "TransferProgress.h"
+#include "transfer/TransferProgress.h"
 
 #include <cstdio>
 #include <thread>
 
-namespace Transfer {
+namespace CommandLine {
 
 class TerminalProgressLine {
 public:
     // Draws on terminal, which must be a terminal; nothing is drawn before start().
-    TerminalProgressLine(const TransferProgress& progress, std::FILE* terminal);
+    TerminalProgressLine(const Transfer::TransferProgress& progress, std::FILE* terminal);
     ~TerminalProgressLine();
     TerminalProgressLine(const TerminalProgressLine&) = delete;
     TerminalProgressLine& operator=(const TerminalProgressLine&) = delete;
@@ -25,9 +25,9 @@ public:
 private:
     void draw();
 
-    const TransferProgress& progress_;
+    const Transfer::TransferProgress& progress_;
     std::FILE* terminal_;
     std::jthread drawer_;
 };
 
-}  // namespace Transfer
+}  // namespace CommandLine

@@ -1,6 +1,6 @@
 // The entry point of ql-mask-preset: the window without arguments, the command line with them.
 #include "CommandLine.h"
-#include "Launch.h"
+#include "window/Launch.h"
 
 #include "platform/BundleIdentity.h"
 
@@ -22,7 +22,7 @@ int main(int argc, char** argv)
     platform::registerBundleIdentity(
         {QStringLiteral("ql-mask-preset"), QStringLiteral(QL_MASK_PRESET_VERSION), QStringLiteral("ql-mask-preset")});
     if (argc > 1)
-        return Transfer::commandLineMain(argc, argv);
+        return commandLineMain(argc, argv);
     // Without any display Qt would abort with its own message; a chosen platform (offscreen, say)
     // is left to Qt.
     if (!isSet("DISPLAY") && !isSet("WAYLAND_DISPLAY") && !isSet("QT_QPA_PLATFORM")) {
@@ -30,7 +30,7 @@ int main(int argc, char** argv)
                    "デスクトップのセッションから起動するか、コマンドを指定してください"
                    "（ql-mask-preset --help）\n",
                    stderr);
-        return Transfer::kExitBadUsage;
+        return CommandLine::kExitBadUsage;
     }
-    return applicationMain(argc, argv);
+    return windowMain(argc, argv);
 }

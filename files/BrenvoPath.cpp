@@ -21,7 +21,7 @@ bool isFilePath(const QString& subject)
 
 bool isFolderOrFilePath(const QString& subject)
 {
-    return platform::itemKind(platform::expandTilde(subject)) != platform::ItemKind::Missing;
+    return platform::isPresent(platform::itemKind(platform::expandTilde(subject)));
 }
 
 std::optional<QVariantMap> fileAttributes(const QString& subject)
@@ -63,20 +63,10 @@ bool hasPrefixPeriod(const QString& subject)
     return platform::lastPathComponent(subject).startsWith(u'.');
 }
 
-QVariantMap newItemAttributes()
-{
-    return {
-        {QStringLiteral("NSFileModificationDate"), QDateTime::currentDateTime()},
-        {QStringLiteral("NSFileOwnerAccountName"), QStringLiteral("owner")},
-        {QStringLiteral("NSFileGroupOwnerAccountName"), QStringLiteral("group")},
-    };
-}
-
 bool createFolder(const QString& subject)
 {
     if (!subject.startsWith(u'/'))
         return false;
-    [[maybe_unused]] const QVariantMap attributes = newItemAttributes();
     return platform::createFolderWithParents(subject).ok();
 }
 

@@ -48,13 +48,10 @@ namespace BrenvoPath {
 // True when the last component begins with ".": "/a/.b", "/a/.b/", ".b". False for "", "/a/b.c".
 [[nodiscard]] bool hasPrefixPeriod(const QString& subject);
 
-// The attribute set every new folder and file is created with: "NSFileModificationDate" now,
-// "NSFileOwnerAccountName" "owner", "NSFileGroupOwnerAccountName" "group". It is handed over
-// with each creation but not applied: those are placeholder names, not accounts of this system.
-[[nodiscard]] QVariantMap newItemAttributes();
-
 // Creates the folder and every missing parent. True when the folder exists after the call,
-// also when it existed before; false for a relative subject or a parent that is a file.
+// also when it existed before; false for a relative subject or a parent that is a file. The
+// folders made belong to the running program's user and group (or the group of a set-group-id
+// parent, as the system has it), with the permissions 0777 less the umask.
 [[nodiscard]] bool createFolder(const QString& subject);
 
 // Removes the item with everything it contains; a link is removed, never followed.

@@ -1,7 +1,9 @@
 // Tree walks and folder listings over openat, fdopendir and readdir.
 #include "platform/DirectoryWalk.h"
 
+#include "platform/Descriptor.h"
 #include "platform/Paths.h"
+#include "platform/RetryOnInterrupt.h"
 
 #include <cerrno>
 #include <string>
@@ -52,19 +54,15 @@ private:
 // AT_FDCWD). Extra flags such as O_NOFOLLOW refuse anything but a real folder.
 std::optional<FolderStream> openFolder(int at, const char* path, int extraFlags)
 {
-    int descriptor;
-    do {
-        descriptor = ::openat(at, path, O_RDONLY | O_DIRECTORY | O_CLOEXEC | extraFlags);
-    } while (descriptor < 0 && errno == EINTR);
-    if (descriptor < 0)
+    Descriptor descriptor(
+        retryOnInterrupt([&] { return ::openat(at, path, O_RDONLY | O_DIRECTORY | O_CLOEXEC | extraFlags); }));
+    if (!descriptor.isOpen())
         return std::nullopt;
-    DIR* stream = ::fdopendir(descriptor);
-    if (stream == nullptr) {
-        const int saved = errno;
-        ::close(descriptor);
-        errno = saved;
+    DIR* stream = ::fdopendir(descriptor.get());
+    if (stream == nullptr)
         return std::nullopt;
-    }
+    // The stream owns the descriptor from here on.
+    (void)descriptor.release();
     return FolderStream(stream);
 }
 

@@ -27,6 +27,8 @@ public:
 
     // The kind with a final symbolic link followed, as itemKind gives it: a link to a folder is a
     // Folder, a dangling link is Missing, an entry that vanished during the walk is Missing too.
+    // Unlike itemKind, a link that cannot be followed (a loop of links) is Missing as well: the
+    // walk never says Unreadable.
     [[nodiscard]] ItemKind kind() const { return kind_; }
 
     // True when the entry itself is a symbolic link.

@@ -2,6 +2,7 @@
 #include "platform/FileHandle.h"
 
 #include "platform/Paths.h"
+#include "platform/RetryOnInterrupt.h"
 
 #include <cerrno>
 #include <climits>
@@ -15,25 +16,20 @@
 namespace platform {
 namespace {
 
-int openRetrying(const QString& path, int flags)
+// Not open (errno set) when the item cannot be opened.
+Descriptor openBlocking(const QString& path, int flags)
 {
     const QByteArray native = toNativePath(path);
-    int descriptor;
     // Not blocking while opening: a named pipe with nobody at its other end would hold the open
     // for good. So a write to it fails (ENXIO) and a read finds the end at once; reads and
     // writes afterwards block as usual.
-    do {
-        descriptor = ::open(native.constData(), flags | O_CLOEXEC | O_NONBLOCK, 0666);
-    } while (descriptor < 0 && errno == EINTR);
-    if (descriptor < 0)
+    Descriptor descriptor(
+        retryOnInterrupt([&] { return ::open(native.constData(), flags | O_CLOEXEC | O_NONBLOCK, 0666); }));
+    if (!descriptor.isOpen())
         return descriptor;
-    const int status = ::fcntl(descriptor, F_GETFL);
-    if (status < 0 || ::fcntl(descriptor, F_SETFL, status & ~O_NONBLOCK) != 0) {
-        const int saved = errno;
-        ::close(descriptor);
-        errno = saved;
-        return -1;
-    }
+    const int status = ::fcntl(descriptor.get(), F_GETFL);
+    if (status < 0 || ::fcntl(descriptor.get(), F_SETFL, status & ~O_NONBLOCK) != 0)
+        descriptor.reset();
     return descriptor;
 }
 
@@ -43,35 +39,15 @@ std::optional<FileHandle> FileHandle::openForWriting(const QString& path)
 {
     if (!isUsablePath(path))
         return std::nullopt;
-    const int descriptor = openRetrying(path, O_WRONLY);
-    if (descriptor < 0)
+    Descriptor descriptor = openBlocking(path, O_WRONLY);
+    if (!descriptor.isOpen())
         return std::nullopt;
-    return FileHandle(descriptor, path);
-}
-
-FileHandle::FileHandle(FileHandle&& other) noexcept
-    : descriptor_(std::exchange(other.descriptor_, -1)), path_(std::move(other.path_))
-{
-}
-
-FileHandle& FileHandle::operator=(FileHandle&& other) noexcept
-{
-    if (this != &other) {
-        (void)close();
-        descriptor_ = std::exchange(other.descriptor_, -1);
-        path_ = std::move(other.path_);
-    }
-    return *this;
-}
-
-FileHandle::~FileHandle()
-{
-    (void)close();
+    return FileHandle(std::move(descriptor), path);
 }
 
 Status FileHandle::seekToEnd()
 {
-    if (::lseek(descriptor_, 0, SEEK_END) < 0)
+    if (::lseek(descriptor_.get(), 0, SEEK_END) < 0)
         return errnoStatus("lseek", path_);
     return Status::success();
 }
@@ -79,7 +55,7 @@ Status FileHandle::seekToEnd()
 quint64 FileHandle::size() const
 {
     struct stat info{};
-    if (::fstat(descriptor_, &info) != 0 || !S_ISREG(info.st_mode))
+    if (::fstat(descriptor_.get(), &info) != 0 || !S_ISREG(info.st_mode))
         return 0;
     return static_cast<quint64>(info.st_size);
 }
@@ -89,12 +65,10 @@ Status FileHandle::writeAll(const QByteArray& bytes)
     const char* next = bytes.constData();
     qsizetype left = bytes.size();
     while (left > 0) {
-        const ssize_t written = ::write(descriptor_, next, static_cast<size_t>(left));
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
+        const ssize_t written =
+            retryOnInterrupt([&] { return ::write(descriptor_.get(), next, static_cast<size_t>(left)); });
+        if (written < 0)
             return errnoStatus("write", path_);
-        }
         next += written;
         left -= written;
     }
@@ -104,18 +78,14 @@ Status FileHandle::writeAll(const QByteArray& bytes)
 Status FileHandle::truncateAtOffset()
 {
     struct stat info{};
-    if (::fstat(descriptor_, &info) != 0)
+    if (::fstat(descriptor_.get(), &info) != 0)
         return errnoStatus("fstat", path_);
     if (!S_ISREG(info.st_mode))
         return Status::success();
-    const off_t offset = ::lseek(descriptor_, 0, SEEK_CUR);
+    const off_t offset = ::lseek(descriptor_.get(), 0, SEEK_CUR);
     if (offset < 0)
         return errnoStatus("lseek", path_);
-    int rc;
-    do {
-        rc = ::ftruncate(descriptor_, offset);
-    } while (rc != 0 && errno == EINTR);
-    if (rc != 0)
+    if (retryOnInterrupt([&] { return ::ftruncate(descriptor_.get(), offset); }) != 0)
         return errnoStatus("ftruncate", path_);
     return Status::success();
 }
@@ -124,24 +94,17 @@ Status FileHandle::sync()
 {
     struct stat info{};
     // Only a regular file has content to make durable; fsync of a pipe or terminal fails.
-    if (::fstat(descriptor_, &info) != 0 || !S_ISREG(info.st_mode))
+    if (::fstat(descriptor_.get(), &info) != 0 || !S_ISREG(info.st_mode))
         return Status::success();
-    int rc;
-    do {
-        rc = ::fsync(descriptor_);
-    } while (rc != 0 && errno == EINTR);
-    if (rc != 0)
+    if (retryOnInterrupt([&] { return ::fsync(descriptor_.get()); }) != 0)
         return errnoStatus("fsync", path_);
     return Status::success();
 }
 
 Status FileHandle::close()
 {
-    if (descriptor_ < 0)
-        return Status::success();
     // Linux releases the descriptor even when close fails, so it is never retried.
-    const int rc = ::close(std::exchange(descriptor_, -1));
-    if (rc != 0 && errno != EINTR)
+    if (descriptor_.close() != 0 && errno != EINTR)
         return errnoStatus("close", path_);
     return Status::success();
 }
@@ -172,10 +135,8 @@ std::pair<QByteArray, QByteArray> splitFolder(const QByteArray& target)
 // something is there after all (a dangling link, or a racing creator).
 std::optional<Status> writeExclusively(const QString& path, const QByteArray& native, const QByteArray& bytes)
 {
-    int descriptor;
-    do {
-        descriptor = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    } while (descriptor < 0 && errno == EINTR);
+    const int descriptor =
+        retryOnInterrupt([&] { return ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666); });
     if (descriptor < 0)
         return errno == EEXIST ? std::nullopt : std::optional<Status>(errnoStatus("open", path));
     FileHandle handle = FileHandle::adopt(descriptor, path);
@@ -257,10 +218,10 @@ Status writeNewFile(const QString& path, const QByteArray& bytes)
 
     // Devices, pipes, files with several names, and files in folders that take no new entries
     // are written in place.
-    const int descriptor = openRetrying(path, O_WRONLY | O_CREAT | O_TRUNC);
-    if (descriptor < 0)
+    Descriptor descriptor = openBlocking(path, O_WRONLY | O_CREAT | O_TRUNC);
+    if (!descriptor.isOpen())
         return errnoStatus("open", path);
-    FileHandle handle(descriptor, path);
+    FileHandle handle = FileHandle::adopt(descriptor.release(), path);
     if (Status written = handle.writeAll(bytes); !written)
         return written;
     return handle.close();
@@ -285,16 +246,12 @@ Status writeFileDurably(const QString& path, const QByteArray& bytes)
         return written;
     }
     // The new name is durable only once the folder that holds it is.
-    const int folderDescriptor = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folderDescriptor < 0)
+    const Descriptor folderDescriptor(
+        retryOnInterrupt([&] { return ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); }));
+    if (!folderDescriptor.isOpen())
         return errnoStatus("open", path);
-    const int synced = ::fsync(folderDescriptor);
-    const int syncError = errno;
-    ::close(folderDescriptor);
-    if (synced != 0) {
-        errno = syncError;
+    if (retryOnInterrupt([&] { return ::fsync(folderDescriptor.get()); }) != 0)
         return errnoStatus("fsync", path);
-    }
     return Status::success();
 }
 
@@ -302,22 +259,19 @@ std::optional<QByteArray> readWholeFile(const QString& path)
 {
     if (!isUsablePath(path))
         return std::nullopt;
-    const int descriptor = openRetrying(path, O_RDONLY);
-    if (descriptor < 0)
+    const Descriptor file = openBlocking(path, O_RDONLY);
+    if (!file.isOpen())
         return std::nullopt;
-    FileHandle owner(descriptor, path);
+    const int descriptor = file.get();
     struct stat info{};
     QByteArray content;
     if (::fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode))
         content.reserve(static_cast<qsizetype>(info.st_size));
     char chunk[65536];
     for (;;) {
-        const ssize_t got = ::read(descriptor, chunk, sizeof chunk);
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
+        const ssize_t got = retryOnInterrupt([&] { return ::read(descriptor, chunk, sizeof chunk); });
+        if (got < 0)
             return std::nullopt;
-        }
         if (got == 0)
             break;
         content.append(chunk, got);

@@ -2,6 +2,7 @@
 // Paths are used as they stand: no "~" expansion, no parent folders made.
 #pragma once
 
+#include "platform/Descriptor.h"
 #include "platform/Status.h"
 
 #include <QByteArray>
@@ -21,13 +22,10 @@ public:
     [[nodiscard]] static std::optional<FileHandle> openForWriting(const QString& path);
 
     // Takes over a descriptor that is open already; the handle closes it.
-    [[nodiscard]] static FileHandle adopt(int descriptor, QString path) { return FileHandle(descriptor, std::move(path)); }
-
-    FileHandle(FileHandle&& other) noexcept;
-    FileHandle& operator=(FileHandle&& other) noexcept;
-    FileHandle(const FileHandle&) = delete;
-    FileHandle& operator=(const FileHandle&) = delete;
-    ~FileHandle();
+    [[nodiscard]] static FileHandle adopt(int descriptor, QString path)
+    {
+        return FileHandle(Descriptor(descriptor), std::move(path));
+    }
 
     [[nodiscard]] Status seekToEnd();
 
@@ -49,11 +47,9 @@ public:
     [[nodiscard]] Status close();
 
 private:
-    explicit FileHandle(int descriptor, QString path) : descriptor_(descriptor), path_(std::move(path)) {}
-    friend Status writeNewFile(const QString& path, const QByteArray& bytes);
-    friend std::optional<QByteArray> readWholeFile(const QString& path);
+    FileHandle(Descriptor descriptor, QString path) : descriptor_(std::move(descriptor)), path_(std::move(path)) {}
 
-    int descriptor_ = -1;
+    Descriptor descriptor_;
     QString path_;  // for the messages of failures
 };
 

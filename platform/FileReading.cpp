@@ -1,7 +1,9 @@
 // Reading a file in pieces over open, fstat and read.
 #include "platform/FileReading.h"
 
+#include "platform/Descriptor.h"
 #include "platform/Paths.h"
+#include "platform/RetryOnInterrupt.h"
 
 #include <cerrno>
 
@@ -10,25 +12,6 @@
 #include <unistd.h>
 
 namespace platform {
-namespace {
-
-class Descriptor {
-public:
-    explicit Descriptor(int descriptor) : descriptor_(descriptor) {}
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    ~Descriptor()
-    {
-        if (descriptor_ >= 0)
-            ::close(descriptor_);
-    }
-    [[nodiscard]] int get() const { return descriptor_; }
-
-private:
-    int descriptor_;
-};
-
-}  // namespace
 
 Status readFileInPieces(const QString& path, std::span<std::byte> buffer,
                         const std::function<void(std::span<const std::byte>)>& consume)
@@ -36,14 +19,11 @@ Status readFileInPieces(const QString& path, std::span<std::byte> buffer,
     if (!isUsablePath(path) || buffer.empty())
         return Status::failure(EINVAL, QStringLiteral("readFileInPieces: empty path or buffer, or a NUL in the path"));
     const QByteArray native = toNativePath(path);
-    int opened;
     // O_NONBLOCK: a named pipe put in the file's place must not hold the open; it is refused below.
-    do {
-        opened = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    } while (opened < 0 && errno == EINTR);
-    if (opened < 0)
+    const Descriptor file(
+        retryOnInterrupt([&] { return ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK); }));
+    if (!file.isOpen())
         return errnoStatus("open", path);
-    const Descriptor file(opened);
 
     struct stat info {};
     if (::fstat(file.get(), &info) != 0)
@@ -56,12 +36,9 @@ Status readFileInPieces(const QString& path, std::span<std::byte> buffer,
     (void)::posix_fadvise(file.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
 
     for (;;) {
-        const ssize_t length = ::read(file.get(), buffer.data(), buffer.size());
-        if (length < 0) {
-            if (errno == EINTR)
-                continue;
+        const ssize_t length = retryOnInterrupt([&] { return ::read(file.get(), buffer.data(), buffer.size()); });
+        if (length < 0)
             return errnoStatus("read", path);
-        }
         if (length == 0)
             return Status::success();
         consume(buffer.first(size_t(length)));

@@ -3,6 +3,7 @@
 
 #include "platform/Paths.h"
 
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
@@ -44,24 +45,27 @@ QString typeName(mode_t mode)
     return QStringLiteral("NSFileTypeUnknown");
 }
 
-QString userName(uid_t uid)
+// The name of the entry for id in the user or group database (getpwuid_r, getgrgid_r); empty
+// when there is none.
+template <typename Entry, typename Id, typename Lookup>
+QString databaseName(Id id, Lookup lookup, char* Entry::*name)
 {
     std::vector<char> buffer(16384);
-    passwd entry{};
-    passwd* found = nullptr;
-    if (getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr)
+    Entry entry{};
+    Entry* found = nullptr;
+    if (lookup(id, &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr)
         return {};
-    return QString::fromLocal8Bit(found->pw_name);
+    return QString::fromLocal8Bit(found->*name);
+}
+
+QString userName(uid_t uid)
+{
+    return databaseName(uid, ::getpwuid_r, &passwd::pw_name);
 }
 
 QString groupName(gid_t gid)
 {
-    std::vector<char> buffer(16384);
-    group entry{};
-    group* found = nullptr;
-    if (getgrgid_r(gid, &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr)
-        return {};
-    return QString::fromLocal8Bit(found->gr_name);
+    return databaseName(gid, ::getgrgid_r, &group::gr_name);
 }
 
 QDateTime fromTimespec(const struct statx_timestamp& stamp)
@@ -69,22 +73,48 @@ QDateTime fromTimespec(const struct statx_timestamp& stamp)
     return QDateTime::fromMSecsSinceEpoch(stamp.tv_sec * 1000 + stamp.tv_nsec / 1000000);
 }
 
+enum class FinalLink { Followed, NotFollowed };
+
+// What the file system says of the item at path: error is 0 and info filled, or error is the
+// errno of the failed look-up (ENOENT for an empty path or one that holds a NUL).
+struct PathStatus {
+    int error = 0;
+    struct statx info{};
+};
+
+// The one look-up behind the kind, size and attribute queries. The birth time is asked for as
+// well: a file system that keeps none just leaves it out of the answer, at no extra cost.
+PathStatus statPath(const QString& path, FinalLink finalLink)
+{
+    PathStatus status;
+    if (!isUsablePath(path)) {
+        status.error = ENOENT;
+        return status;
+    }
+    const int flags = finalLink == FinalLink::NotFollowed ? AT_SYMLINK_NOFOLLOW : 0;
+    if (::statx(AT_FDCWD, toNativePath(path).constData(), flags, STATX_BASIC_STATS | STATX_BTIME, &status.info) != 0)
+        status.error = errno;
+    return status;
+}
+
+ItemKind kindOf(const PathStatus& status)
+{
+    if (status.error == 0)
+        return kindOfMode(status.info.stx_mode);
+    // ENOTDIR: a file where the path needs a folder, so nothing can be below it.
+    return status.error == ENOENT || status.error == ENOTDIR ? ItemKind::Missing : ItemKind::Unreadable;
+}
+
 }  // namespace
 
 ItemKind itemKind(const QString& path)
 {
-    struct stat info{};
-    if (!isUsablePath(path) || ::stat(toNativePath(path).constData(), &info) != 0)
-        return ItemKind::Missing;
-    return kindOfMode(info.st_mode);
+    return kindOf(statPath(path, FinalLink::Followed));
 }
 
 ItemKind itemKindNoFollow(const QString& path)
 {
-    struct stat info{};
-    if (!isUsablePath(path) || ::lstat(toNativePath(path).constData(), &info) != 0)
-        return ItemKind::Missing;
-    return kindOfMode(info.st_mode);
+    return kindOf(statPath(path, FinalLink::NotFollowed));
 }
 
 bool isExecutableFile(const QString& path)
@@ -94,20 +124,18 @@ bool isExecutableFile(const QString& path)
 
 std::optional<quint64> itemSizeNoFollow(const QString& path)
 {
-    struct stat info{};
-    if (!isUsablePath(path) || ::lstat(toNativePath(path).constData(), &info) != 0)
+    const PathStatus status = statPath(path, FinalLink::NotFollowed);
+    if (status.error != 0)
         return std::nullopt;
-    return static_cast<quint64>(info.st_size);
+    return status.info.stx_size;
 }
 
 std::optional<ItemAttributes> itemAttributes(const QString& path)
 {
-    if (!isUsablePath(path))
+    const PathStatus status = statPath(path, FinalLink::NotFollowed);
+    if (status.error != 0)
         return std::nullopt;
-    struct statx info{};
-    if (::statx(AT_FDCWD, toNativePath(path).constData(), AT_SYMLINK_NOFOLLOW,
-                STATX_BASIC_STATS | STATX_BTIME, &info) != 0)
-        return std::nullopt;
+    const struct statx& info = status.info;
     ItemAttributes attributes;
     attributes.size = info.stx_size;
     attributes.modificationDate = fromTimespec(info.stx_mtime);

@@ -14,17 +14,27 @@
 namespace platform {
 
 enum class ItemKind {
-    Missing,   // nothing there, or a link whose target is missing
+    Missing,     // nothing there (ENOENT, ENOTDIR), or a link whose target is missing
     Folder,
-    File,      // a regular file
-    Other,     // a device, a pipe, a socket; with lstat also a symbolic link
+    File,        // a regular file
+    Other,       // a device, a pipe, a socket; with lstat also a symbolic link
+    Unreadable,  // cannot be looked at, so whether anything is there is unknown: a folder on the
+                 // way that may not be searched (EACCES), a loop of links (ELOOP), a name too
+                 // long, an I/O error
 };
 
-// The kind of the item at path, a final symbolic link followed (stat).
+// The kind of the item at path, a final symbolic link followed (stat). An empty path, or one
+// that holds a NUL, is Missing.
 [[nodiscard]] ItemKind itemKind(const QString& path);
 
 // The kind of the item at path itself, a final symbolic link not followed (lstat).
 [[nodiscard]] ItemKind itemKindNoFollow(const QString& path);
+
+// True for the kinds of an item that is there: Folder, File, Other.
+[[nodiscard]] constexpr bool isPresent(ItemKind kind)
+{
+    return kind == ItemKind::Folder || kind == ItemKind::File || kind == ItemKind::Other;
+}
 
 // True when path names a regular file (a final link followed) that this process may execute.
 [[nodiscard]] bool isExecutableFile(const QString& path);

@@ -2,6 +2,7 @@
 // started meanwhile.
 #pragma once
 
+#include "platform/Descriptor.h"
 #include "platform/Status.h"
 
 #include <QString>
@@ -23,19 +24,20 @@ public:
 
     [[nodiscard]] static FolderLock tryTake(const QString& folder);
 
-    FolderLock(FolderLock&& other) noexcept;
-    FolderLock& operator=(FolderLock&& other) noexcept;
+    // Closing the descriptor frees the lock unless a child still holds its copy.
+    FolderLock(FolderLock&& other) noexcept = default;
+    FolderLock& operator=(FolderLock&& other) noexcept = default;
     FolderLock(const FolderLock&) = delete;
     FolderLock& operator=(const FolderLock&) = delete;
-    ~FolderLock();
+    ~FolderLock() = default;
 
     [[nodiscard]] State state() const { return state_; }
     [[nodiscard]] const Status& status() const { return status_; }
 
 private:
-    FolderLock(int descriptor, State state, Status status);
+    FolderLock(Descriptor descriptor, State state, Status status);
 
-    int descriptor_ = -1;
+    Descriptor descriptor_;
     State state_ = State::Failed;
     Status status_;
 };

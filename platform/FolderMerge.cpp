@@ -28,6 +28,8 @@ Status checkMerge(const QString& staged, const QString& destination)
         const ItemKind existing = itemKindNoFollow(to);
         if (existing == ItemKind::Missing)
             continue;
+        if (existing == ItemKind::Unreadable)
+            return Status::failure(EIO, QStringLiteral("cannot look at %1").arg(to));
         if (itemKindNoFollow(from) == ItemKind::Folder) {
             if (existing != ItemKind::Folder)
                 return clash(to, existing == ItemKind::File ? "a file where the archive has a folder:"

@@ -12,7 +12,8 @@ namespace platform {
 // before anything moves, and nothing moves when
 //   - a staged folder meets a file, a symbolic link or any other non-folder in the destination
 //     (links in the destination are never followed), or
-//   - a staged file or link meets a folder.
+//   - a staged file or link meets a folder, or
+//   - an entry of the destination cannot be looked at (a folder there that may not be searched).
 // A file, link or other item of the same name is replaced: it is first moved into asideFolder,
 // which must exist on the same file system and be empty; the caller removes it afterwards. When
 // a move fails midway, the moves already made are undone in reverse order, so the destination is

@@ -2,7 +2,9 @@
 #include "platform/Process.h"
 
 #include "platform/Cancellation.h"
+#include "platform/Descriptor.h"
 #include "platform/Paths.h"
+#include "platform/RetryOnInterrupt.h"
 
 #include <algorithm>
 #include <array>
@@ -30,38 +32,6 @@ namespace {
 
 // Large reads keep the drain loop to a few system calls per pipe-full.
 constexpr qsizetype readChunk = 256 * 1024;
-
-class Descriptor {
-public:
-    Descriptor() = default;
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() { reset(); }
-    Descriptor(Descriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    Descriptor& operator=(Descriptor&& other) noexcept
-    {
-        if (this != &other) {
-            reset();
-            fd_ = std::exchange(other.fd_, -1);
-        }
-        return *this;
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-
-    [[nodiscard]] int get() const { return fd_; }
-    [[nodiscard]] bool isOpen() const { return fd_ >= 0; }
-
-    void reset()
-    {
-        // close is not retried on EINTR: on Linux the descriptor is released either way.
-        if (fd_ >= 0)
-            ::close(fd_);
-        fd_ = -1;
-    }
-
-private:
-    int fd_ = -1;
-};
 
 struct Pipe {
     Descriptor readEnd;
@@ -191,8 +161,7 @@ std::optional<pid_t> spawnChild(ChildSetup& setup, const char*& failedCall)
     }
     if (setup.failedErrno != 0) {
         // The child has exited; it is reaped here, so it does not linger as a zombie.
-        while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-        }
+        (void)retryOnInterrupt([pid] { return ::waitpid(pid, nullptr, 0); });
         failedCall = setup.failedCall;
         errno = setup.failedErrno;
         return std::nullopt;
@@ -203,10 +172,7 @@ std::optional<pid_t> spawnChild(ChildSetup& setup, const char*& failedCall)
 void waitForChild(pid_t pid, ProcessOutput& output)
 {
     int status = 0;
-    pid_t waited = -1;
-    do {
-        waited = ::waitpid(pid, &status, 0);
-    } while (waited < 0 && errno == EINTR);
+    const pid_t waited = retryOnInterrupt([&] { return ::waitpid(pid, &status, 0); });
     if (waited == pid && WIFEXITED(status))
         output.exitCode = WEXITSTATUS(status);
 }
@@ -219,11 +185,7 @@ constexpr int exitGraceMilliseconds = 5;
 // True when the child has been reaped now, or is not ours to wait for.
 [[nodiscard]] bool reapedNow(pid_t pid)
 {
-    pid_t waited = -1;
-    do {
-        waited = ::waitpid(pid, nullptr, WNOHANG);
-    } while (waited < 0 && errno == EINTR);
-    return waited != 0;
+    return retryOnInterrupt([pid] { return ::waitpid(pid, nullptr, WNOHANG); }) != 0;
 }
 
 // Reaps the child without holding up the caller for more than a few milliseconds.
@@ -231,21 +193,14 @@ void releaseChild(pid_t pid)
 {
     if (reapedNow(pid))
         return;
-    if (const int exitNotice = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)); exitNotice >= 0) {
-        pollfd polled{exitNotice, POLLIN, 0};
-        int ready = -1;
-        do {
-            ready = ::poll(&polled, 1, exitGraceMilliseconds);
-        } while (ready < 0 && errno == EINTR);
-        ::close(exitNotice);
+    if (const Descriptor exitNotice(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0))); exitNotice.isOpen()) {
+        pollfd polled{exitNotice.get(), POLLIN, 0};
+        const int ready = retryOnInterrupt([&] { return ::poll(&polled, 1, exitGraceMilliseconds); });
         if (ready > 0 && reapedNow(pid))
             return;
     }
     try {
-        std::thread([pid] {
-            while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-            }
-        }).detach();
+        std::thread([pid] { (void)retryOnInterrupt([pid] { return ::waitpid(pid, nullptr, 0); }); }).detach();
     } catch (const std::system_error&) {
         // No thread to spare: the child is left to be reaped when this program ends.
     }
@@ -258,10 +213,8 @@ void releaseChild(pid_t pid)
     if (buffer.capacity() - used < readChunk)
         buffer.reserve(std::max(buffer.capacity() * 2, used + readChunk));
     buffer.resize(used + readChunk);
-    ssize_t count = -1;
-    do {
-        count = ::read(fd, buffer.data() + used, static_cast<size_t>(readChunk));
-    } while (count < 0 && errno == EINTR);
+    const ssize_t count =
+        retryOnInterrupt([&] { return ::read(fd, buffer.data() + used, static_cast<size_t>(readChunk)); });
     const int readError = errno;
     buffer.resize(used + std::max<ssize_t>(count, 0));
     if (count < 0) {
@@ -310,8 +263,7 @@ public:
         sigset_t pending;
         if (!wasPending_ && ::sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE) == 1) {
             const timespec noWait{0, 0};
-            while (::sigtimedwait(&sigpipeOnly_, nullptr, &noWait) < 0 && errno == EINTR) {
-            }
+            (void)retryOnInterrupt([&] { return ::sigtimedwait(&sigpipeOnly_, nullptr, &noWait); });
         }
         ::pthread_sigmask(SIG_SETMASK, &previousMask_, nullptr);
         errno = savedErrno;
@@ -330,10 +282,9 @@ private:
 // quietly when the child has closed its end (it stopped reading, or exited without reading).
 Status writeSome(PendingInput& input)
 {
-    ssize_t count = -1;
-    do {
-        count = ::write(input.fd->get(), input.remaining.data(), static_cast<size_t>(input.remaining.size()));
-    } while (count < 0 && errno == EINTR);
+    const ssize_t count = retryOnInterrupt([&] {
+        return ::write(input.fd->get(), input.remaining.data(), static_cast<size_t>(input.remaining.size()));
+    });
     if (count < 0) {
         if (errno == EAGAIN)
             return Status::success();
@@ -380,11 +331,8 @@ Status drainPipes(PendingInput input, Pipe* outputPipe, QByteArray& output, Pipe
         }
         if (polled.empty())
             return Status::success();
-        if (::poll(polled.data(), polled.size(), -1) < 0) {
-            if (errno == EINTR)
-                continue;
+        if (retryOnInterrupt([&] { return ::poll(polled.data(), polled.size(), -1); }) < 0)
             return errnoStatus("poll", {});
-        }
         for (const pollfd& entry : polled) {
             if (entry.revents == 0)
                 continue;
@@ -493,8 +441,7 @@ ProcessRun runProcess(const ProcessRequest& request)
         // so a late cancel can never reach another program's group.
         if (run.status) {
             siginfo_t ended{};
-            while (::waitid(P_PID, id_t(pid), &ended, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
-            }
+            (void)retryOnInterrupt([&] { return ::waitid(P_PID, id_t(pid), &ended, WEXITED | WNOWAIT); });
         }
         cancellation->release(pid);
     }

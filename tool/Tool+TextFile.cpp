@@ -8,6 +8,8 @@
 #include "platform/Log.h"
 #include "platform/TextEncoding.h"
 
+#include <QDateTime>
+
 #include <optional>
 
 namespace Tool {
@@ -52,7 +54,11 @@ bool writeTextFile(const QString& path, const QString& text, quint64 encoding, W
 
 QVariantMap basicFileAttributes()
 {
-    return BrenvoPath::newItemAttributes();
+    return {
+        {QStringLiteral("NSFileModificationDate"), QDateTime::currentDateTime()},
+        {QStringLiteral("NSFileOwnerAccountName"), QStringLiteral("owner")},
+        {QStringLiteral("NSFileGroupOwnerAccountName"), QStringLiteral("group")},
+    };
 }
 
 bool createTextFileWithPath(const QString& path, const QString& text, quint64 encoding)
@@ -60,7 +66,6 @@ bool createTextFileWithPath(const QString& path, const QString& text, quint64 en
     const std::optional<QByteArray> bytes = platform::encodeText(text, encoding);
     if (!bytes)
         return false;
-    [[maybe_unused]] const QVariantMap attributes = basicFileAttributes();
     return platform::writeNewFile(path, *bytes).ok();
 }
 

@@ -13,9 +13,10 @@
 
 namespace Tool {
 
-// The attribute set every new text file is created with: "NSFileModificationDate" now,
-// "NSFileOwnerAccountName" "owner", "NSFileGroupOwnerAccountName" "group", built afresh on each
-// call. It is handed over with the creation but not applied (see BrenvoPath::newItemAttributes).
+// The attribute set of a new text file: "NSFileModificationDate" now, "NSFileOwnerAccountName"
+// "owner", "NSFileGroupOwnerAccountName" "group", built afresh on each call. Those are placeholder
+// names, not accounts of this system, and nothing applies them: a file that createTextFileWithPath
+// makes belongs to the running program's user and group.
 [[nodiscard]] QVariantMap basicFileAttributes();
 
 // Creates the file holding text in encoding, replacing the content of a file already there.

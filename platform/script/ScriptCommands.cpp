@@ -2,9 +2,11 @@
 // Trash for the Finder's delete.
 #include "platform/script/ScriptCommands.h"
 
+#include "platform/Descriptor.h"
 #include "platform/Paths.h"
 #include "platform/Process.h"
 #include "platform/PropertyList.h"
+#include "platform/RetryOnInterrupt.h"
 #include "platform/SearchPath.h"
 #include "platform/StandInProgram.h"
 #include "platform/TextDecoding.h"
@@ -83,16 +85,13 @@ void checkImageFile(const QString& path)
 {
     if (!isUsablePath(path))
         throw ScriptError(QStringLiteral("open: no file at \"%1\"").arg(path));
-    int descriptor = -1;
-    do {
-        descriptor = ::open(toNativePath(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    } while (descriptor < 0 && errno == EINTR);
-    if (descriptor < 0)
+    const QByteArray native = toNativePath(path);
+    const Descriptor descriptor(
+        retryOnInterrupt([&] { return ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK); }));
+    if (!descriptor.isOpen())
         throw ScriptError(QStringLiteral("open: cannot read \"%1\"").arg(path));
     struct stat info {};
-    const bool regular = ::fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode);
-    ::close(descriptor);
-    if (!regular)
+    if (::fstat(descriptor.get(), &info) != 0 || !S_ISREG(info.st_mode))
         throw ScriptError(QStringLiteral("open: \"%1\" is not a file").arg(path));
 }
 

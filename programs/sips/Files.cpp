@@ -1,6 +1,9 @@
 // Opening the source and replacing the target by rename.
 #include "Files.h"
 
+#include "platform/Descriptor.h"
+#include "platform/RetryOnInterrupt.h"
+
 #include <cerrno>
 #include <cstring>
 #include <utility>
@@ -22,27 +25,24 @@ std::string withReason(const std::string& what, int error)
 std::optional<SourceFile> SourceFile::open(const std::string& path, std::string& message)
 {
     // O_NONBLOCK so that a FIFO without a writer cannot hold the tool up before it is refused.
-    int fd = -1;
-    do {
-        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) {
+    platform::Descriptor fd(platform::retryOnInterrupt(
+        [&] { return ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY); }));
+    if (!fd.isOpen()) {
         message = withReason(path, errno);
         return std::nullopt;
     }
     struct stat status {};
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    if (::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode)) {
         message = path + (S_ISDIR(status.st_mode) ? ": is a folder, not an image file" : ": is not a regular file");
-        ::close(fd);
         return std::nullopt;
     }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    std::FILE* stream = ::fdopen(fd, "rb");
+    ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
+    std::FILE* stream = ::fdopen(fd.get(), "rb");
     if (stream == nullptr) {
         message = withReason(path, errno);
-        ::close(fd);
         return std::nullopt;
     }
+    (void)fd.release();  // the stream owns it now
     return SourceFile(stream);
 }
 
@@ -79,8 +79,8 @@ std::optional<TargetFile> TargetFile::create(const std::string& target, std::str
     const std::string folder = slash == std::string::npos ? std::string(".") : target.substr(0, slash + 1);
     const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
     std::string temporary = folder + (folder.back() == '/' ? "" : "/") + "." + name + ".sips-XXXXXX";
-    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0) {
+    platform::Descriptor fd(::mkostemp(temporary.data(), O_CLOEXEC));
+    if (!fd.isOpen()) {
         message = withReason(target, errno);
         return std::nullopt;
     }
@@ -94,14 +94,14 @@ std::optional<TargetFile> TargetFile::create(const std::string& target, std::str
         ::umask(mask);
         mode = 0666 & ~mask;
     }
-    ::fchmod(fd, mode);
-    std::FILE* stream = ::fdopen(fd, "wb");
+    ::fchmod(fd.get(), mode);
+    std::FILE* stream = ::fdopen(fd.get(), "wb");
     if (stream == nullptr) {
         message = withReason(target, errno);
-        ::close(fd);
         ::unlink(temporary.c_str());
         return std::nullopt;
     }
+    (void)fd.release();  // the stream owns it now
     return TargetFile(stream, std::move(temporary), target);
 }
 

@@ -2,8 +2,8 @@
 // progress display can watch it grow, and which is gone once the transfer is done.
 #include "TransferScenarios.h"
 
-#include "HostFolders.h"
-#include "Transfer.h"
+#include "transfer/HostFolders.h"
+#include "transfer/Transfer.h"
 
 #include <QDir>
 #include <QFileInfo>

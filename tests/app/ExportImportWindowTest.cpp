@@ -2,7 +2,7 @@
 // driven as a user would under Qt's offscreen platform.
 #include "TransferScenarios.h"
 
-#include "Launch.h"
+#include "window/Launch.h"
 #include "support/ModalDriver.h"
 
 #include "platform/FolderLock.h"

@@ -1,5 +1,5 @@
 // Tests of the application's start-up check, through the real main window.
-#include "Launch.h"
+#include "window/Launch.h"
 
 #include "platform/Beep.h"
 #include "platform/BundleIdentity.h"

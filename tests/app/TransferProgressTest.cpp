@@ -1,7 +1,7 @@
 // Transfer progress: totals from the sources, progress from the landing folder as it fills, and
 // the texts shown for it.
-#include "ProgressText.h"
-#include "TransferProgress.h"
+#include "transfer/ProgressText.h"
+#include "transfer/TransferProgress.h"
 
 #include "support/TemporaryFolder.h"
 

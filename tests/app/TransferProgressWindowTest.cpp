@@ -3,8 +3,8 @@
 // the usual alert.
 #include "TransferScenarios.h"
 
-#include "Launch.h"
-#include "TransferWithProgress.h"
+#include "window/Launch.h"
+#include "window/TransferWithProgress.h"
 #include "support/ModalDriver.h"
 
 #include <QApplication>

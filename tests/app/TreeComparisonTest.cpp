@@ -1,5 +1,5 @@
 // The tree comparison on real folders: a tree and its copy, changed one way at a time.
-#include "TreeComparison.h"
+#include "transfer/TreeComparison.h"
 
 #include "support/TemporaryFolder.h"
 

@@ -1,5 +1,6 @@
 // Tests of the path predicates and the file operations on a subject path.
 #include "files/BrenvoPath.h"
+#include "support/StepAsNobody.h"
 #include "support/TemporaryFolder.h"
 #include "support/Unwritable.h"
 
@@ -8,6 +9,9 @@
 #include <QDir>
 #include <QFile>
 
+#include <grp.h>
+#include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -30,6 +34,7 @@ TEST_F(PathQueryTest, PredicatesFollowAFinalLinkAndExpandTheHomeFolder)
     makeLink(QStringLiteral("link-to-folder"), pathOf(QStringLiteral("folder")));
     makeLink(QStringLiteral("link-to-file"), pathOf(QStringLiteral("file.txt")));
     makeLink(QStringLiteral("dangling"), pathOf(QStringLiteral("nothing-here")));
+    makeLink(QStringLiteral("loop"), pathOf(QStringLiteral("loop")));
     const QString oddName = QStringLiteral("it's \"odd\" $HOME `id` \\ *\nname");
     writeFile(oddName, "x");
     ASSERT_EQ(::mkfifo(QFile::encodeName(pathOf(QStringLiteral("fifo"))).constData(), 0600), 0);
@@ -47,6 +52,7 @@ TEST_F(PathQueryTest, PredicatesFollowAFinalLinkAndExpandTheHomeFolder)
         {pathOf(QStringLiteral("link-to-folder")), {true, false, true}},
         {pathOf(QStringLiteral("link-to-file")), {false, true, true}},
         {pathOf(QStringLiteral("dangling")), {false, false, false}},
+        {pathOf(QStringLiteral("loop")), {false, false, false}},  // cannot be followed (ELOOP)
         {pathOf(QStringLiteral("missing")), {false, false, false}},
         {pathOf(QStringLiteral("fifo")), {false, true, true}},
         {pathOf(oddName), {false, true, true}},
@@ -98,16 +104,27 @@ TEST_F(PathQueryTest, FileSizeIsExactForLargeSparseFilesAndALinksOwnSize)
 
 TEST_F(PathQueryTest, FileAttributesDescribeFilesOnly)
 {
-    writeFile(QStringLiteral("file.txt"), "abc");
+    const QString file = writeFile(QStringLiteral("file.txt"), "abc");
     makeFolder(QStringLiteral("folder"));
     makeLink(QStringLiteral("link"), pathOf(QStringLiteral("file.txt")));
+    // Root gives the file to a user and a group of different names, so that the two are not
+    // mistaken for one another.
+    const passwd* const nobody = ::getpwnam("nobody");
+    const group* const nogroup = ::getgrnam("nogroup");
+    const bool givenAway = testsupport::runningAsRoot() && nobody != nullptr && nogroup != nullptr &&
+                           ::chown(QFile::encodeName(file).constData(), nobody->pw_uid, nogroup->gr_gid) == 0;
+    const QString ownerName =
+        givenAway ? QStringLiteral("nobody") : QString::fromLocal8Bit(::getpwuid(::geteuid())->pw_name);
+    const QString groupName =
+        givenAway ? QStringLiteral("nogroup") : QString::fromLocal8Bit(::getgrgid(::getegid())->gr_name);
 
     const std::optional<QVariantMap> attributes = BrenvoPath::fileAttributes(pathOf(QStringLiteral("file.txt")));
     ASSERT_TRUE(attributes.has_value());
     EXPECT_EQ(attributes->value(QStringLiteral("NSFileSize")).toULongLong(), 3u);
     EXPECT_EQ(attributes->value(QStringLiteral("NSFileType")).toString(), QStringLiteral("NSFileTypeRegular"));
     EXPECT_TRUE(attributes->value(QStringLiteral("NSFileModificationDate")).toDateTime().isValid());
-    EXPECT_FALSE(attributes->value(QStringLiteral("NSFileOwnerAccountName")).toString().isEmpty());
+    EXPECT_EQ(attributes->value(QStringLiteral("NSFileOwnerAccountName")).toString(), ownerName);
+    EXPECT_EQ(attributes->value(QStringLiteral("NSFileGroupOwnerAccountName")).toString(), groupName);
 
     const std::optional<QVariantMap> link = BrenvoPath::fileAttributes(pathOf(QStringLiteral("link")));
     ASSERT_TRUE(link.has_value());
@@ -210,17 +227,29 @@ TEST_F(PathQueryTest, SubjectHoldingANulNamesNothingAndIsNeverCutShort)
     EXPECT_EQ(testsupport::readWholeFile(kept), QByteArray("kept"));
 }
 
-TEST(NewItemAttributes, HoldsExactlyTheThreeEntriesBuiltAfresh)
+// The attribute set's "owner" and "group" are placeholders: what createFolder makes belongs to
+// whoever runs it. Root's folder is root's; the step run as nobody makes nobody's.
+TEST_F(PathQueryTest, CreatedFoldersBelongToTheUserAndGroupThatMadeThem)
 {
-    const QVariantMap first = BrenvoPath::newItemAttributes();
-    EXPECT_EQ(first.keys(), (QStringList{QStringLiteral("NSFileGroupOwnerAccountName"),
-                                         QStringLiteral("NSFileModificationDate"),
-                                         QStringLiteral("NSFileOwnerAccountName")}));
-    EXPECT_EQ(first.value(QStringLiteral("NSFileOwnerAccountName")).toString(), QStringLiteral("owner"));
-    EXPECT_EQ(first.value(QStringLiteral("NSFileGroupOwnerAccountName")).toString(), QStringLiteral("group"));
-    const QDateTime before = first.value(QStringLiteral("NSFileModificationDate")).toDateTime();
-    ::usleep(5000);
-    EXPECT_GT(BrenvoPath::newItemAttributes().value(QStringLiteral("NSFileModificationDate")).toDateTime(), before);
+    if (const QString step = testsupport::stepArgument(); !step.isNull()) {
+        EXPECT_TRUE(BrenvoPath::createFolder(step));
+        return;
+    }
+    const testsupport::ItemOwner own{::geteuid(), ::getegid()};
+    ASSERT_TRUE(BrenvoPath::createFolder(pathOf(QStringLiteral("own/sub"))));
+    EXPECT_EQ(testsupport::ownerOf(pathOf(QStringLiteral("own"))), own);
+    EXPECT_EQ(testsupport::ownerOf(pathOf(QStringLiteral("own/sub"))), own);
+
+    const QString shared = makeFolder(QStringLiteral("shared"));
+    ASSERT_EQ(::chmod(QFile::encodeName(root()).constData(), 0755), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 0777), 0);
+    const testsupport::StepRun step = testsupport::runStepAsNobody(shared + QStringLiteral("/theirs/sub"));
+    if (!step.skipReason.isEmpty())
+        GTEST_SKIP() << step.skipReason.toStdString();
+    ASSERT_EQ(step.exitCode, 0) << step.output.toStdString();
+    const testsupport::ItemOwner theirs{step.user, step.group};
+    EXPECT_EQ(testsupport::ownerOf(shared + QStringLiteral("/theirs")), theirs);
+    EXPECT_EQ(testsupport::ownerOf(shared + QStringLiteral("/theirs/sub")), theirs);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -271,6 +272,32 @@ TEST_F(RunProcessShared, WaitedChildDiesWithAKilledProgram)
     EXPECT_TRUE(hasEnded(shell));
     if (!hasEnded(shell))
         ::kill(shell, SIGKILL);
+}
+
+// A signal whose handler does not ask for restarted calls (no SA_RESTART) interrupts the runner's
+// poll, reads, writes and wait again and again while a child takes input and writes both streams;
+// each interrupted call is made again, so nothing is lost and the run reports its real end.
+TEST(RunProcess, CallsInterruptedByASignalAreMadeAgain)
+{
+    struct sigaction action{};
+    action.sa_handler = [](int) {};
+    sigemptyset(&action.sa_mask);
+    struct sigaction previous{};
+    ASSERT_EQ(::sigaction(SIGALRM, &action, &previous), 0);
+    const itimerval often{{0, 100}, {0, 100}};
+    ASSERT_EQ(::setitimer(ITIMER_REAL, &often, nullptr), 0);
+
+    platform::ProcessRequest request = childRequest({"in", "err-bytes", "4194304", "exit", "7"});
+    request.standardInput = patternedBytes(4 << 20);
+    const platform::ProcessRun run = platform::runProcess(request);
+
+    const itimerval off{};
+    ::setitimer(ITIMER_REAL, &off, nullptr);
+    ::sigaction(SIGALRM, &previous, nullptr);
+    ASSERT_TRUE(run.status) << run.status.message.toStdString();
+    EXPECT_EQ(run.output.exitCode, 7);
+    EXPECT_EQ(run.output.standardOutput, patternedBytes(4 << 20) + "[eof]");
+    EXPECT_EQ(run.output.standardError, QByteArray(4 << 20, 'e'));
 }
 
 }  // namespace

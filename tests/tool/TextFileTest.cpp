@@ -3,6 +3,7 @@
 #include "platform/Log.h"
 #include "platform/TextEncoding.h"
 #include "support/ScratchMount.h"
+#include "support/StepAsNobody.h"
 #include "support/TemporaryFolder.h"
 #include "support/Unwritable.h"
 #include "tool/Tool.h"
@@ -44,6 +45,31 @@ TEST(BasicFileAttributes, ThreeEntriesWithTheTimeOfEachCall)
     const QDateTime secondDate = second.value("NSFileModificationDate").toDateTime();
     EXPECT_TRUE(before <= firstDate && firstDate <= between);
     EXPECT_TRUE(between <= secondDate && secondDate <= after);
+}
+
+// Nothing applies the attribute set's "owner" and "group": a new text file belongs to whoever
+// wrote it, root's to root and the one written in the step run as nobody to nobody.
+TEST_F(TextFileTest, CreatedFilesBelongToTheUserAndGroupThatWroteThem)
+{
+    if (const QString step = testsupport::stepArgument(); !step.isNull()) {
+        EXPECT_TRUE(Tool::createTextFileWithPath(step, QStringLiteral("theirs"), utf8));
+        return;
+    }
+    const QString own = pathOf("own.txt");
+    ASSERT_TRUE(Tool::createTextFileWithPath(own, QStringLiteral("own"), utf8));
+    EXPECT_EQ(testsupport::ownerOf(own), (testsupport::ItemOwner{::geteuid(), ::getegid()}));
+
+    const QString shared = pathOf("shared");
+    ASSERT_TRUE(QDir().mkdir(shared));
+    ASSERT_EQ(::chmod(QFile::encodeName(root()).constData(), 0755), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 0777), 0);
+    const QString theirs = shared + QStringLiteral("/theirs.txt");
+    const testsupport::StepRun step = testsupport::runStepAsNobody(theirs);
+    if (!step.skipReason.isEmpty())
+        GTEST_SKIP() << step.skipReason.toStdString();
+    ASSERT_EQ(step.exitCode, 0) << step.output.toStdString();
+    EXPECT_EQ(readWholeFile(theirs), QByteArray("theirs"));
+    EXPECT_EQ(testsupport::ownerOf(theirs), (testsupport::ItemOwner{step.user, step.group}));
 }
 
 TEST_F(TextFileTest, CreateWritesOrReplacesTheWholeFile)

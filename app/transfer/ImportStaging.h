@@ -15,7 +15,7 @@ namespace Transfer {
 // (beside the folder a link leads to), so it lies on the host folder's file system and every move
 // between the two is a rename. It holds:
 //   <name of the copied folder>/  what the copy brought, hidden entries included
-//   kept/                         host entries moved out of the way (see keepAside and switchIn)
+//   kept/                         host entries moved out of the way (moveHostEntriesAside, switchIn)
 // Nothing in the host folder changes before switchIn; hidden host entries never change at all.
 class ImportStaging {
 public:
@@ -30,11 +30,11 @@ public:
 
     // Moves every host entry whose name does not begin with "." (what the shell's "*" matches)
     // into kept/. On failure moves back what it moved and returns false.
-    [[nodiscard]] bool keepAside();
+    [[nodiscard]] bool moveHostEntriesAside();
 
     // Moves every entry of kept/ back into the host folder; one whose name the host folder has
     // meanwhile taken stays, and the log line names it. False when anything stays.
-    [[nodiscard]] bool putBack();
+    [[nodiscard]] bool moveKeptEntriesBack();
 
     // Moves the visible entries of the copied folder into the host folder. A name the host folder
     // lacks is renamed in; a folder that meets a folder is merged into it, entry by entry at every
@@ -46,7 +46,7 @@ public:
     [[nodiscard]] platform::Status switchIn();
 
     // Removes the work folder and everything in it.
-    [[nodiscard]] platform::Status remove();
+    [[nodiscard]] platform::Status removeWorkFolder();
 
     // The work folders of import runs beside hostFolder.
     [[nodiscard]] static QStringList workFoldersBeside(const QString& hostFolder);
@@ -60,8 +60,12 @@ public:
     [[nodiscard]] static bool restoreLegacyKeptFolder(const QString& hostFolder, const QString& keptFolder);
 
 private:
+    // Whether a merge moves the entries whose names begin with "." too: not at the top of a host
+    // folder, as the shell's "*" would not, and at every depth below it.
+    enum class HiddenEntries { Skipped, Moved };
+
     [[nodiscard]] QString keptFolder() const;
-    [[nodiscard]] platform::Status mergeInto(const QString& staged, const QString& host, bool topLevel);
+    [[nodiscard]] platform::Status mergeInto(const QString& staged, const QString& host, HiddenEntries hidden);
     [[nodiscard]] platform::Status moveToKept(const QString& hostItem);
 
     QString hostFolder_;

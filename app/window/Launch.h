@@ -1,4 +1,4 @@
-// Loading the main window with its delegate, and the application's main routine.
+// Loading the main window with its delegate, and the window's main routine.
 #pragma once
 
 #include "AppDelegate.h"
@@ -15,6 +15,6 @@ struct LoadedMainWindow {
 // delegate's awakeFromNib. Needs a QApplication; the window is not shown yet.
 [[nodiscard]] LoadedMainWindow loadMainWindow();
 
-// The application's main routine: the window system, the main window, the event loop. Returns
-// the exit status of the event loop.
-int applicationMain(int argc, char** argv);
+// The program's entry point without arguments, the application's main routine: the window
+// system, the main window, the event loop. Returns the exit status of the event loop.
+int windowMain(int argc, char** argv);

@@ -2,8 +2,8 @@
 // thread, and the progress dialog that reads the transfer's progress a few times a second.
 #include "TransferWithProgress.h"
 
-#include "ProgressText.h"
-#include "TransferProgress.h"
+#include "transfer/ProgressText.h"
+#include "transfer/TransferProgress.h"
 
 #include "platform/Cancellation.h"
 #include "tool/Tool+Alert.h"

@@ -1,4 +1,4 @@
-// Loading the main window with its delegate, and the application's main routine.
+// Loading the main window with its delegate, and the window's main routine.
 #include "Launch.h"
 
 #include "platform/ToolkitTranslation.h"
@@ -19,7 +19,7 @@ LoadedMainWindow loadMainWindow()
     return loaded;
 }
 
-int applicationMain(int argc, char** argv)
+int windowMain(int argc, char** argv)
 {
     QApplication application(argc, argv);
     QApplication::setDesktopFileName(QStringLiteral("ql-mask-preset"));

@@ -2,7 +2,7 @@
 // the actions of the Export and Import buttons.
 #pragma once
 
-#include "HostFolders.h"
+#include "transfer/HostFolders.h"
 
 #include <QObject>
 #include <QString>

@@ -11,8 +11,9 @@ namespace {
 
 constexpr size_t kFirstNames = 10;
 
-// What the listing names of entry at path: a folder only when it holds nothing.
-bool isNamed(const TreeListing& listing, const TreeListing::value_type& entry)
+// Whether the preview names the entry: a folder only when it holds nothing, since the names of
+// what is below it name it otherwise.
+bool isNamedInPreview(const TreeListing& listing, const TreeListing::value_type& entry)
 {
     return entry.second.kind != ListedKind::Folder || !holdsEntriesBelow(listing, entry.first);
 }
@@ -28,7 +29,7 @@ void previewFolder(const std::string& prefix, const TreeListing& source, const T
     for (const auto& entry : source) {
         const auto namesake = host.find(entry.first);
         if (namesake == host.end()) {
-            if (isNamed(source, entry))
+            if (isNamedInPreview(source, entry))
                 preview.added.push_back(shownName(prefix, entry));
         } else if (entry.second.kind != ListedKind::Folder || namesake->second.kind != ListedKind::Folder) {
             // A folder meets a folder and merges; anything else takes the host item's place.
@@ -38,7 +39,7 @@ void previewFolder(const std::string& prefix, const TreeListing& source, const T
     if (deleteStep == DeleteStep::Skipped)
         return;
     for (const auto& entry : host) {
-        if (!source.contains(entry.first) && isNamed(host, entry))
+        if (!source.contains(entry.first) && isNamedInPreview(host, entry))
             preview.removed.push_back(shownName(prefix, entry));
     }
 }

@@ -114,7 +114,7 @@ QString ImportStaging::keptFolder() const
     return platform::joinPath(workFolder_, kKeptName);
 }
 
-bool ImportStaging::keepAside()
+bool ImportStaging::moveHostEntriesAside()
 {
     const std::optional<QStringList> names = visibleEntries(hostFolder_);
     if (!names)
@@ -126,7 +126,7 @@ bool ImportStaging::keepAside()
     for (const QString& name : *names) {
         if (!platform::moveItem(platform::joinPath(hostFolder_, name), platform::joinPath(keptFolder(), name))) {
             // The failed delete is told to the user; only what cannot be put back is logged.
-            [[maybe_unused]] const bool restored = putBack();
+            [[maybe_unused]] const bool restored = moveKeptEntriesBack();
             return false;
         }
         if (name == names->first())
@@ -135,7 +135,7 @@ bool ImportStaging::keepAside()
     return true;
 }
 
-bool ImportStaging::putBack()
+bool ImportStaging::moveKeptEntriesBack()
 {
     if (platform::itemKindNoFollow(keptFolder()) == platform::ItemKind::Missing)
         return true;
@@ -167,22 +167,21 @@ platform::Status ImportStaging::switchIn()
         const QString staged = platform::joinPath(workFolder_, name);
         if (name == kKeptName || platform::itemKindNoFollow(staged) != platform::ItemKind::Folder)
             continue;
-        platform::Status merged = mergeInto(staged, hostFolder_, true);
+        platform::Status merged = mergeInto(staged, hostFolder_, HiddenEntries::Skipped);
         if (!merged && first)
             first = std::move(merged);
     }
     return first;
 }
 
-platform::Status ImportStaging::mergeInto(const QString& staged, const QString& host, bool topLevel)
+platform::Status ImportStaging::mergeInto(const QString& staged, const QString& host, HiddenEntries hidden)
 {
     const std::optional<QStringList> names = platform::folderEntryNames(staged);
     if (!names)
         return platform::errnoStatus("opendir", staged);
     platform::Status first = platform::Status::success();
     for (const QString& name : *names) {
-        // Only the top level is filtered, as the shell's "*" would filter it.
-        if (topLevel && isHiddenName(name))
+        if (hidden == HiddenEntries::Skipped && isHiddenName(name))
             continue;
         const QString from = platform::joinPath(staged, name);
         const QString to = platform::joinPath(host, name);
@@ -193,7 +192,7 @@ platform::Status ImportStaging::mergeInto(const QString& staged, const QString& 
             const bool hostIsFolder = platform::itemKindNoFollow(to) == platform::ItemKind::Folder;
             const bool stagedIsFolder = platform::itemKindNoFollow(from) == platform::ItemKind::Folder;
             if (hostIsFolder && stagedIsFolder) {
-                moved = mergeInto(from, to, false);
+                moved = mergeInto(from, to, HiddenEntries::Moved);
                 if (moved)
                     moved = platform::removeEmptyFolder(from);
             } else if (!hostIsFolder && !stagedIsFolder) {
@@ -232,7 +231,7 @@ platform::Status ImportStaging::moveToKept(const QString& hostItem)
     }
 }
 
-platform::Status ImportStaging::remove()
+platform::Status ImportStaging::removeWorkFolder()
 {
     return platform::removeTree(workFolder_);
 }

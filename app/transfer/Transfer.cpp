@@ -1,12 +1,12 @@
 // The export and import steps, with their command lines and texts.
 #include "Transfer.h"
 
+#include "DifferenceLines.h"
 #include "ImportStaging.h"
 #include "Journal.h"
 #include "RunGuard.h"
 #include "TestHook.h"
 #include "TreeComparison.h"
-#include "Verify.h"
 
 #include "platform/Cancellation.h"
 #include "platform/DirectoryWalk.h"
@@ -66,8 +66,12 @@ bool isSameOrInside(const QString& path, const QString& folder)
     return path == folder || path.startsWith(folder == QStringLiteral("/") ? folder : folder + u'/');
 }
 
-// True when path is a host folder or lies inside one, or, with ancestorsToo, holds one.
-bool touchesHostFolder(const QString& path, const HostFolders& host, bool ancestorsToo)
+// Which places touch a host folder: the host folder and what lies inside it, or also the folders
+// that hold it.
+enum class Touching { InsideOnly, InsideOrHolding };
+
+// True when path is a host folder or lies inside one, or, with Touching::InsideOrHolding, holds one.
+bool touchesHostFolder(const QString& path, const HostFolders& host, Touching touching)
 {
     const std::optional<QString> resolved = resolvedAsFarAsItExists(path);
     if (!resolved)
@@ -76,7 +80,8 @@ bool touchesHostFolder(const QString& path, const HostFolders& host, bool ancest
         const std::optional<QString> real = platform::resolvedPath(hostFolder);
         if (!real)
             continue;
-        if (isSameOrInside(*resolved, *real) || (ancestorsToo && isSameOrInside(*real, *resolved)))
+        if (isSameOrInside(*resolved, *real) ||
+            (touching == Touching::InsideOrHolding && isSameOrInside(*real, *resolved)))
             return true;
     }
     return false;
@@ -138,12 +143,13 @@ bool copyBoth(const QString& firstLine, const QString& secondLine, Conversation&
     std::optional<platform::CancellationScope> scope;
     if (platform::Cancellation* cancellation = conversation.cancellation())
         scope.emplace(*cancellation);
-    return copiedCleanly(firstLine) && copiedCleanly(secondLine);
+    return runCopy(firstLine) && runCopy(secondLine);
 }
 
 // Compares each copy with its original; the differences go to the log, their number comes back.
 // A comparison that cannot be made counts as a difference.
-size_t differencesOfCopies(std::initializer_list<std::pair<QString, QString>> originalsAndCopies, Conversation& conversation)
+size_t countDifferencesOfCopies(std::initializer_list<std::pair<QString, QString>> originalsAndCopies,
+                                Conversation& conversation)
 {
     conversation.phaseChanged(Phase::Verifying);
     size_t differences = 0;
@@ -164,11 +170,11 @@ size_t differencesOfCopies(std::initializer_list<std::pair<QString, QString>> or
     return differences;
 }
 
-void removeStaging(std::optional<ImportStaging>& staging)
+void removeWorkFolder(std::optional<ImportStaging>& staging)
 {
     if (!staging)
         return;
-    if (const platform::Status removed = staging->remove(); !removed)
+    if (const platform::Status removed = staging->removeWorkFolder(); !removed)
         platform::log(QStringLiteral("import: could not remove %1: %2").arg(staging->workFolder(), removed.message));
 }
 
@@ -178,9 +184,11 @@ QString firstFreeExportFolder(const QString& destination)
 {
     const QString basePath = platform::joinPath(destination, kExportFolderName);
     QString candidate = basePath;
-    // A dangling link follows to nothing, yet its name cannot be made into a folder either.
+    // A dangling link follows to nothing, yet its name cannot be made into a folder either. A name
+    // that cannot be looked at is not taken: every other name in that folder would be the same, and
+    // creating the folder reports the failure.
     const auto taken = [](const QString& path) {
-        return BrenvoPath::isFolderOrFilePath(path) || platform::itemKindNoFollow(path) != platform::ItemKind::Missing;
+        return BrenvoPath::isFolderOrFilePath(path) || platform::isPresent(platform::itemKindNoFollow(path));
     };
     for (int counter = 2; taken(candidate); ++counter)
         candidate = basePath + u'-' + QString::number(counter);  // no arg(): the path may hold "%1"
@@ -192,19 +200,13 @@ QString partialExportPrefix(const QString& destination)
     return platform::joinPath(destination, u'.' + kExportFolderName + QStringLiteral("-partial-"));
 }
 
-QString exportCopyCommandLine(const QString& hostFolder, const QString& exportFolder)
+QString copyCommandLine(const QString& folder, const QString& into)
 {
     return QStringLiteral("exec cp -r -f -H %1 %2")
-        .arg(platform::quoteForShell(hostFolder), platform::quoteForShell(exportFolder + u'/'));
+        .arg(platform::quoteForShell(folder), platform::quoteForShell(into + u'/'));
 }
 
-QString importCopyCommandLine(const QString& sourceFolder, const QString& stagingFolder)
-{
-    return QStringLiteral("exec cp -r -f -H %1 %2")
-        .arg(platform::quoteForShell(sourceFolder), platform::quoteForShell(stagingFolder + u'/'));
-}
-
-bool copiedCleanly(const QString& commandLine)
+bool runCopy(const QString& commandLine)
 {
     platform::ProcessRequest request;
     request.program = QStringLiteral("/bin/sh");
@@ -220,7 +222,7 @@ bool copiedCleanly(const QString& commandLine)
 
 void exportInto(const QString& destination, const HostFolders& host, Conversation& conversation, CopyCheck check)
 {
-    if (touchesHostFolder(destination, host, false)) {
+    if (touchesHostFolder(destination, host, Touching::InsideOnly)) {
         conversation.tell(Outcome::Failure, kInsideHostMsg, kInsideHostMsg2);
         return;
     }
@@ -238,8 +240,8 @@ void exportInto(const QString& destination, const HostFolders& host, Conversatio
     }
     conversation.copyStarting({host.mattes, host.presets}, {*partial});
     // The presets are copied only when the masks were.
-    const bool copied = copyBoth(exportCopyCommandLine(host.mattes, *partial),
-                                 exportCopyCommandLine(host.presets, *partial), conversation);
+    const bool copied =
+        copyBoth(copyCommandLine(host.mattes, *partial), copyCommandLine(host.presets, *partial), conversation);
     const auto removePartial = [&] {
         if (const platform::Status removed = platform::removeTree(*partial); !removed)
             platform::log(QStringLiteral("export: could not remove %1: %2").arg(*partial, removed.message));
@@ -248,9 +250,9 @@ void exportInto(const QString& destination, const HostFolders& host, Conversatio
         stopForTestsAt("export-copied");
     const size_t differences =
         copied && check == CopyCheck::CompareWithSource
-            ? differencesOfCopies({{host.mattes, platform::joinPath(*partial, kMattesFolderName)},
-                                   {host.presets, platform::joinPath(*partial, kPresetsFolderName)}},
-                                  conversation)
+            ? countDifferencesOfCopies({{host.mattes, platform::joinPath(*partial, kMattesFolderName)},
+                                        {host.presets, platform::joinPath(*partial, kPresetsFolderName)}},
+                                       conversation)
             : 0;
     if (isCancelled(conversation) || (copied && differences == 0 && !passPointOfNoReturn(conversation))) {
         removePartial();
@@ -283,8 +285,9 @@ void importFrom(const QString& source, const HostFolders& host, Conversation& co
                           QStringLiteral("選択したフォルダ内に「Mattes」「Presets」のフォルダが含まれていません"));
         return;
     }
-    if (touchesHostFolder(source, host, false) || touchesHostFolder(sourceMattes, host, true) ||
-        touchesHostFolder(sourcePresets, host, true)) {
+    if (touchesHostFolder(source, host, Touching::InsideOnly) ||
+        touchesHostFolder(sourceMattes, host, Touching::InsideOrHolding) ||
+        touchesHostFolder(sourcePresets, host, Touching::InsideOrHolding)) {
         conversation.tell(Outcome::Failure, kInsideHostMsg, kInsideHostMsg2);
         return;
     }
@@ -301,15 +304,25 @@ void importFrom(const QString& source, const HostFolders& host, Conversation& co
     if (presets)
         conversation.copyStarting({sourceMattes, sourcePresets}, {mattes->workFolder(), presets->workFolder()});
     // The presets are copied only when the masks were.
-    const bool copied = presets && copyBoth(importCopyCommandLine(sourceMattes, mattes->workFolder()),
-                                            importCopyCommandLine(sourcePresets, presets->workFolder()), conversation);
+    const bool copied = presets && copyBoth(copyCommandLine(sourceMattes, mattes->workFolder()),
+                                            copyCommandLine(sourcePresets, presets->workFolder()), conversation);
+    // Undoing the staging: what was set aside goes back into the host folders (the presets first,
+    // as they were set aside last), and the work folders go with what the copies brought.
+    const auto moveKeptEntriesBack = [&] {
+        // What cannot be moved back is logged, and stays in its work folder.
+        [[maybe_unused]] const bool presetsBack = presets->moveKeptEntriesBack();
+        [[maybe_unused]] const bool mattesBack = mattes->moveKeptEntriesBack();
+    };
+    const auto removeWorkFolders = [&] {
+        removeWorkFolder(mattes);
+        removeWorkFolder(presets);
+    };
     const auto tellCancelled = [&] {
         conversation.tell(Outcome::Cancelled, QStringLiteral("取り込みをキャンセルしました"),
                           QStringLiteral("マスク・プリセットは元のままです"));
     };
     if (!copied) {
-        removeStaging(mattes);
-        removeStaging(presets);
+        removeWorkFolders();
         if (isCancelled(conversation))
             tellCancelled();
         else
@@ -323,36 +336,31 @@ void importFrom(const QString& source, const HostFolders& host, Conversation& co
         const auto stagedCopy = [](const ImportStaging& staging, const QString& sourceFolder) {
             return platform::joinPath(staging.workFolder(), platform::lastPathComponent(sourceFolder));
         };
-        const size_t differences = differencesOfCopies(
+        const size_t differences = countDifferencesOfCopies(
             {{sourceMattes, stagedCopy(*mattes, sourceMattes)}, {sourcePresets, stagedCopy(*presets, sourcePresets)}},
             conversation);
         if (differences > 0 && !isCancelled(conversation)) {
-            removeStaging(mattes);
-            removeStaging(presets);
+            removeWorkFolders();
             conversation.tell(Outcome::Failure, QStringLiteral("取り込むファイルが元と一致しません"),
                               QStringLiteral("違い: %1 件。マスク・プリセットは元のままです").arg(differences));
             return;
         }
     }
     if (isCancelled(conversation)) {
-        removeStaging(mattes);
-        removeStaging(presets);
+        removeWorkFolders();
         tellCancelled();
         return;
     }
 
-    if (deleteFirst && !(mattes->keepAside() && presets->keepAside())) {
+    if (deleteFirst && !(mattes->moveHostEntriesAside() && presets->moveHostEntriesAside())) {
         // All or nothing: a delete that did not finish is undone, and the import goes on without it.
-        [[maybe_unused]] const bool presetsBack = presets->putBack();
-        [[maybe_unused]] const bool mattesBack = mattes->putBack();
+        moveKeptEntriesBack();
         conversation.tell(Outcome::Failure, QStringLiteral("ファイル削除失敗"), kNoMsg2);
     }
 
     if (!passPointOfNoReturn(conversation)) {
-        [[maybe_unused]] const bool presetsBack = presets->putBack();
-        [[maybe_unused]] const bool mattesBack = mattes->putBack();
-        removeStaging(mattes);
-        removeStaging(presets);
+        moveKeptEntriesBack();
+        removeWorkFolders();
         tellCancelled();
         return;
     }
@@ -361,10 +369,8 @@ void importFrom(const QString& source, const HostFolders& host, Conversation& co
                                                                 {presets->hostFolder(), presets->workFolder()}});
         !written) {
         platform::log(QStringLiteral("import: could not write the journal: %1").arg(written.message));
-        [[maybe_unused]] const bool presetsBack = presets->putBack();
-        [[maybe_unused]] const bool mattesBack = mattes->putBack();
-        removeStaging(mattes);
-        removeStaging(presets);
+        moveKeptEntriesBack();
+        removeWorkFolders();
         conversation.tell(Outcome::Failure, kCopyFailedMsg, kNoMsg2);
         return;
     }
@@ -385,7 +391,7 @@ void importFrom(const QString& source, const HostFolders& host, Conversation& co
     // The journal stays until the work folders are gone, so that the next start finishes the job.
     QStringList left;
     for (ImportStaging* staging : {&*mattes, &*presets}) {
-        if (const platform::Status removed = staging->remove(); !removed) {
+        if (const platform::Status removed = staging->removeWorkFolder(); !removed) {
             platform::log(QStringLiteral("import: could not remove %1: %2").arg(staging->workFolder(), removed.message));
             left.append(staging->workFolder());
         }

@@ -29,7 +29,7 @@ void recoverInterruptedRuns(const HostFolders& host, Conversation& conversation)
             journaled.insert(entry.workFolder);
             ImportStaging staging(entry.hostFolder, entry.workFolder);
             const platform::Status switched = staging.switchIn();
-            const platform::Status removed = switched ? staging.remove() : switched;
+            const platform::Status removed = switched ? staging.removeWorkFolder() : switched;
             if (!removed) {
                 platform::log(QStringLiteral("recovery: could not finish %1: %2").arg(entry.workFolder, removed.message));
                 leftBehind.append(entry.workFolder);
@@ -48,7 +48,7 @@ void recoverInterruptedRuns(const HostFolders& host, Conversation& conversation)
             undone = true;
             ImportStaging staging(hostFolder, workFolder);
             // What cannot be put back stays in the work folder rather than being deleted with it.
-            if (!staging.putBack() || !staging.remove())
+            if (!staging.moveKeptEntriesBack() || !staging.removeWorkFolder())
                 leftBehind.append(workFolder);
         }
         for (const QString& keptFolder : ImportStaging::legacyKeptFoldersBeside(hostFolder)) {

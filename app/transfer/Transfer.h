@@ -71,24 +71,21 @@ extern const QString kPresetsFolderName;
 // always goes onto the base name: with "-2" free and "-3" taken, "-2" is the answer.
 [[nodiscard]] QString firstFreeExportFolder(const QString& destination);
 
-// The copies' command lines run cp in the shell's place ("exec"): the shell's own child would
-// outlive a killed program, while the shell itself, and so cp, dies with it (Process.h).
+// The command line of one copy, for the export (a host folder into the partial export folder) and
+// the import (a source folder into its staging folder) alike: cp -r -f of the folder as a whole
+// into the other one, where it arrives under its own name with everything in it, hidden entries
+// included. Both paths are quoted for the shell. No "*": nothing to expand when the folder is
+// empty, and no limit on how many entries it holds. -H follows a folder that is a link to a folder
+// (start-up accepts a host folder that is one), so the copy holds its content rather than a link
+// back into the bottle; links inside the folder are copied as links. cp runs in the shell's place
+// ("exec"): the shell's own child would outlive a killed program, while the shell itself, and so
+// cp, dies with it (Process.h).
+[[nodiscard]] QString copyCommandLine(const QString& folder, const QString& into);
 
-// cp -r -f of the host folder into the export folder, so it arrives there under its own name with
-// everything in it, hidden entries included. Both paths are quoted for the shell. -H follows a
-// host folder that is a link to a folder (start-up accepts one), so the export holds its content
-// rather than a link back into the bottle; links inside the folder are copied as links.
-[[nodiscard]] QString exportCopyCommandLine(const QString& hostFolder, const QString& exportFolder);
-
-// cp -r -f of the source folder as a whole into the staging folder, where it arrives under its
-// own name; -H follows a source folder that is a link. No "*": nothing to expand when the folder
-// is empty, and no limit on how many entries it holds.
-[[nodiscard]] QString importCopyCommandLine(const QString& sourceFolder, const QString& stagingFolder);
-
-// A copy succeeded when its command line wrote nothing to standard error (the shell runner's
-// rule), printed only UTF-8, exited with status 0 and was not ended by a signal: a cp stopped by
-// SIGINT writes nothing to standard error.
-[[nodiscard]] bool copiedCleanly(const QString& commandLine);
+// Runs a copy's command line with /bin/sh and waits for it. True when the copy succeeded: it wrote
+// nothing to standard error (the shell runner's rule), printed only UTF-8, exited with status 0
+// and was not ended by a signal (a cp stopped by SIGINT writes nothing to standard error).
+[[nodiscard]] bool runCopy(const QString& commandLine);
 
 // The hidden folder an export copies into before it takes its name, "." + the export folder's
 // name + "-partial-" + six random characters.

@@ -2,7 +2,7 @@
 // its questions and alerts and a modal progress dialog with a Cancel button.
 #pragma once
 
-#include "Transfer.h"
+#include "transfer/Transfer.h"
 
 #include <QString>
 

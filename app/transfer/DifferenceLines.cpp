@@ -1,0 +1,44 @@
+// The label of each kind of difference, and the lines that name them.
+#include "DifferenceLines.h"
+
+#include "platform/Paths.h"
+
+namespace Transfer {
+namespace {
+
+// A switch, like phaseLabel's, rather than a shared table: -Wswitch names a kind added without
+// its label.
+QString labelOf(DifferenceKind kind)
+{
+    switch (kind) {
+        case DifferenceKind::MissingFromCopy:
+            return QStringLiteral("エクスポートにありません");
+        case DifferenceKind::OnlyInCopy:
+            return QStringLiteral("エクスポートにだけあります");
+        case DifferenceKind::KindDiffers:
+            return QStringLiteral("種類が違います");
+        case DifferenceKind::SizeDiffers:
+            return QStringLiteral("大きさが違います");
+        case DifferenceKind::ContentDiffers:
+            return QStringLiteral("内容が違います");
+        case DifferenceKind::LinkTargetDiffers:
+            return QStringLiteral("リンク先が違います");
+        case DifferenceKind::Unreadable:
+            return QStringLiteral("読み取れません");
+    }
+    return {};
+}
+
+}  // namespace
+
+QByteArray differenceLines(const std::vector<Difference>& differences, const QString& folderName)
+{
+    QByteArray lines;
+    const QByteArray prefix = platform::toNativePath(folderName) + '/';
+    for (const Difference& difference : differences)
+        lines += labelOf(difference.kind).toUtf8() + ": " + prefix +
+                 QByteArray::fromStdString(difference.relativePath) + '\n';
+    return lines;
+}
+
+}  // namespace Transfer

@@ -1,0 +1,90 @@
+// The application delegate's start-up check and button actions.
+#include "AppDelegate.h"
+
+#include <QPointer>
+#include <QPushButton>
+
+#include "TransferWithProgress.h"
+#include "transfer/Recovery.h"
+#include "transfer/Transfer.h"
+
+#include "platform/LocalizedString.h"
+#include "platform/Beep.h"
+#include "platform/FolderChooser.h"
+#include "platform/Window.h"
+#include "tool/Tool+Alert.h"
+#include "tool/Tool+Resource.h"
+
+namespace {
+
+// Asks and tells with modal alerts.
+class AlertConversation final : public Transfer::Conversation {
+public:
+    bool ask(const QString& msg, const QString& msg2, const QString& btOk, const QString& btNg) override
+    {
+        return Tool::alertOkNgWithMsg(msg, msg2, btOk, btNg);
+    }
+
+    void tell(Transfer::Outcome, const QString& msg, const QString& msg2) override { Tool::alertWithMsg(msg, msg2); }
+
+    void inform(const QString& msg, const QString& msg2) override { Tool::alertWithMsg(msg, msg2); }
+};
+
+// An export or an import: what runs on the folder the user chose.
+using TransferAction = void (*)(const QString& folder, const Transfer::HostFolders& host,
+                                Transfer::Conversation& conversation, Transfer::CopyCheck check);
+
+// Opens a folder chooser showing message; when the user confirms a folder, runs transfer on it
+// with the window's progress dialog, titled title. The host paths are fixed for the run, so the
+// handler takes copies of them rather than holding on to the delegate, which may be gone by the
+// time a chooser is answered.
+void chooseFolderThenTransfer(const QString& message, const QString& title, QWidget* window,
+                              const Transfer::HostFolders& host, TransferAction transfer)
+{
+    platform::chooseFolder(
+        {platform::localizedString(QStringLiteral("選択")), message},
+        [title, window = QPointer<QWidget>(window), host, transfer](int resultCode, const QString& folder) {
+            if (resultCode != platform::kChooserConfirmed)
+                return;
+            runTransferWithProgress(window, title, [&](Transfer::Conversation& conversation) {
+                transfer(folder, host, conversation, Transfer::CopyCheck::None);
+            });
+        });
+}
+
+}  // namespace
+
+void AppDelegate::awakeFromNib()
+{
+    const Transfer::HostFolders host = Transfer::hostFoldersOfCurrentUser();
+    qlPathMattes = host.mattes;
+    qlPathPresets = host.presets;
+
+    platform::setWindowTitle(window, QStringLiteral("%1 v%2").arg(platform::windowTitle(window), Tool::applicationVersion()));
+
+    if (Transfer::hostFoldersPresent(host)) {
+        AlertConversation conversation;
+        Transfer::recoverInterruptedRuns(host, conversation);
+        return;
+    }
+
+    platform::setButtonEnabled(inportButton, false);
+    platform::setButtonEnabled(exportButton, false);
+    platform::beep();
+    Tool::alertWithMsg(Transfer::kHostFoldersMissingMsg, Transfer::kHostFoldersMissingMsg2);
+}
+
+void AppDelegate::applicationDidFinishLaunching() {}
+
+void AppDelegate::exportButtonAction()
+{
+    chooseFolderThenTransfer(QStringLiteral("エクスポートするフォルダを選択してください"),
+                             QStringLiteral("エクスポート"), window, {qlPathMattes, qlPathPresets},
+                             Transfer::exportInto);
+}
+
+void AppDelegate::inportButtonAction()
+{
+    chooseFolderThenTransfer(QStringLiteral("インポートするマスク・プリセットが入ったフォルダを選択してください"),
+                             QStringLiteral("インポート"), window, {qlPathMattes, qlPathPresets}, Transfer::importFrom);
+}
