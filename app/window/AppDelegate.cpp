@@ -8,9 +8,9 @@
 #include "transfer/Recovery.h"
 #include "transfer/Transfer.h"
 
-#include "platform/LocalizedString.h"
 #include "platform/Beep.h"
 #include "platform/FolderChooser.h"
+#include "platform/LocalizedString.h"
 #include "platform/Window.h"
 #include "tool/Tool+Alert.h"
 #include "tool/Tool+Resource.h"

@@ -1,9 +1,9 @@
 // Uses the installed library through its installed headers, registers its own identity and
 // prints what it computed and read back.
 #include <brenvo/Version.h>
+#include <files/BrenvoPath.h>
 #include <platform/BundleIdentity.h>
 #include <platform/Paths.h>
-#include <files/BrenvoPath.h>
 #include <text/BrenvoPath.h>  // the include path of version 1.0, kept working
 #include <tool/Tool.h>
 
