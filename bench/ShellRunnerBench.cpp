@@ -4,7 +4,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
 #include <QProcess>
 
 namespace {
@@ -64,12 +63,3 @@ BENCHMARK(BM_SimpleShell_Stderr)->Arg(64 * mebibyte)->Unit(benchmark::kMilliseco
 BENCHMARK(BM_QProcess_Stderr)->Arg(64 * mebibyte)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-int main(int argc, char** argv)
-{
-    QCoreApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

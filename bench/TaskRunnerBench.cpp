@@ -4,7 +4,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
 #include <QProcess>
 
 #include <cstdio>
@@ -130,12 +129,3 @@ BENCHMARK(BM_OutputTaskWithCmd)->Arg(0)->Arg(64 * mebibyte)->Unit(benchmark::kMi
 BENCHMARK(BM_QProcess_Output)->Arg(0)->Arg(64 * mebibyte)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
-
-int main(int argc, char** argv)
-{
-    QCoreApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
