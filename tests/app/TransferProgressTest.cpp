@@ -5,6 +5,7 @@
 
 #include "support/TemporaryFolder.h"
 
+#include <QFile>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -31,7 +32,13 @@ TEST_F(TransferProgressTest, TotalsComeFromTheSourcesAndProgressFromTheLandingFo
     EXPECT_EQ(snapshot.filesTotal, 3);
     EXPECT_EQ(snapshot.bytesTotal, 1750u);
 
-    writeFile(QStringLiteral("landing/Mattes/a"), QByteArray(1000, 'a'));
+    // Each file lands whole, as a rename, so the measurer never sees it half written.
+    const auto land = [this](const QString& relative, const QByteArray& content) {
+        const QString written = writeFile(QStringLiteral("written/") + relative, content);
+        makeFolder(relative.left(relative.lastIndexOf(u'/')));
+        ASSERT_TRUE(QFile::rename(written, pathOf(relative)));
+    };
+    land(QStringLiteral("landing/Mattes/a"), QByteArray(1000, 'a'));
     ASSERT_TRUE(QTest::qWaitFor([&] { return progress.snapshot().filesDone == 1; }, 30000));
     snapshot = progress.snapshot();
     EXPECT_EQ(snapshot.bytesDone, 1000u);
@@ -39,7 +46,7 @@ TEST_F(TransferProgressTest, TotalsComeFromTheSourcesAndProgressFromTheLandingFo
     EXPECT_TRUE(snapshot.secondsLeft.has_value());
 
     // A landing folder that appears during the copy counts from then on.
-    writeFile(QStringLiteral("not-yet/Presets/c"), QByteArray(250, 'c'));
+    land(QStringLiteral("not-yet/Presets/c"), QByteArray(250, 'c'));
     ASSERT_TRUE(QTest::qWaitFor([&] { return progress.snapshot().filesDone == 2; }, 30000));
     EXPECT_EQ(progress.snapshot().bytesDone, 1250u);
 
