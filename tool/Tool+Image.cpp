@@ -7,8 +7,6 @@
 #include "platform/StandInProgram.h"
 #include "text/IntValue.h"
 
-#include <limits>
-
 namespace Tool {
 namespace {
 
@@ -24,17 +22,6 @@ void logWithSignature(const QString& signature, int line, const QString& text)
 QString pathForLog(const QString& path)
 {
     return path.isNull() ? QStringLiteral("(null)") : path;
-}
-
-// The double converted toward zero; values beyond the int range take its nearest end, where a
-// plain conversion would be undefined.
-int truncatedToInt(double value)
-{
-    if (value >= static_cast<double>(std::numeric_limits<int>::max()))
-        return std::numeric_limits<int>::max();
-    if (value <= static_cast<double>(std::numeric_limits<int>::min()))
-        return std::numeric_limits<int>::min();
-    return static_cast<int>(value);
 }
 
 const QString highQuality = QStringLiteral("high");
@@ -97,7 +84,7 @@ bool jpegFileResizeWithPath(const QString& path, const QString& resizePath, Resi
     const int longer = height < width ? width : height;
     const double ratio = static_cast<double>(resizeNarrowPix.pixels) / shorter;
     const double target = longer * ratio;
-    return jpegFileResizeWithPath(path, resizePath, ResizeWidePix{truncatedToInt(target)}, compressQuality);
+    return jpegFileResizeWithPath(path, resizePath, ResizeWidePix{BrenvoText::truncatedToInt(target)}, compressQuality);
 }
 
 bool jpegFileResizeWithPath(const QString& path, const QString& resizePath, ResizeWidePix resizeWidePix)
