@@ -23,8 +23,9 @@ FILE_BYTES = 130 * 1024  # base64 text deflates to about three quarters: about 1
 
 
 def install_peers():
-    missing = [package for program, package in (("unzip", "unzip"), ("bsdtar", "libarchive-tools"))
-               if shutil.which(program) is None]
+    # /usr/bin/time, which measures all three, is Debian's time package, absent from a fresh system.
+    peers = (("unzip", "unzip"), ("bsdtar", "libarchive-tools"), ("time", "time"))
+    missing = [package for program, package in peers if shutil.which(program) is None]
     if missing:
         sudo = [] if os.geteuid() == 0 else ["sudo"]
         subprocess.run(sudo + ["apt-get", "install", "-y", "--no-install-recommends"] + missing, check=True)

@@ -27,8 +27,6 @@ struct SavedMarker {
 
 constexpr int rowBatch = 16;
 constexpr int batchCount = 4;
-// The most a result that must be turned may take in memory.
-constexpr std::size_t maximumHeldBytes = std::size_t{1} << 30;
 
 bool isExif(const SavedMarker& saved)
 {

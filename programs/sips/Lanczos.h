@@ -51,9 +51,6 @@ public:
     // Takes the next input row (inWidth * channels bytes). False once the sink has refused a row.
     bool pushRow(const std::uint8_t* row);
 
-    // True when every output row has been handed to the sink.
-    [[nodiscard]] bool finished() const { return nextOutputRow_ == outHeight_; }
-
 private:
     bool emitRow(int outputRow);
     bool addFilteredRow(const float* row);

@@ -115,6 +115,14 @@ bool resizeWithQt(const SourceFile& source, const ResizeRequest& request, std::s
         image.convertTo(QImage::Format_RGB888);
     }
     const ScaledSize size = scaledSize(image.width(), image.height(), request.longerSide);
+    // The result is held whole before it is written; a small image enlarged to 65535 pixels
+    // would otherwise claim up to 16 GiB.
+    if (static_cast<std::size_t>(size.width) * static_cast<std::size_t>(size.height) * static_cast<std::size_t>(channels) >
+        maximumHeldBytes) {
+        message = request.source + ": a result of " + std::to_string(size.width) + " by " + std::to_string(size.height) +
+                  " pixels is too large to hold";
+        return false;
+    }
     QImage scaled(size.width, size.height, image.format());
     if (scaled.isNull()) {
         message = request.target + ": not enough memory for a " + std::to_string(size.width) + " by " +

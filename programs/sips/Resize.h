@@ -1,6 +1,7 @@
 // Scaling an image file so that its longer side has a given length.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace sips {
@@ -19,6 +20,10 @@ struct ScaledSize {
     int height;
 };
 [[nodiscard]] ScaledSize scaledSize(int width, int height, int longerSide);
+
+// The most a scaled result that must be held whole may take in memory: the JPEG result that must
+// be turned, and every result of the Qt path.
+inline constexpr std::size_t maximumHeldBytes = std::size_t{1} << 30;
 
 // Writes the scaled image to request.target in the source's format; message says what failed.
 // JPEG goes through libjpeg, everything else Qt reads through Qt's reader and writer.

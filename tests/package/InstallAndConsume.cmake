@@ -23,7 +23,7 @@ run_step(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
 foreach(expected bin/ql-mask-preset include/brenvo/tool/Tool.h include/brenvo/files/BrenvoPath.h
                  include/brenvo/text/BrenvoPath.h include/brenvo/platform/Paths.h include/brenvo/brenvo/Version.h
                  share/ql-mask-preset/about.txt share/applications/ql-mask-preset.desktop
-                 share/icons/hicolor/scalable/apps/ql-mask-preset.svg)
+                 share/icons/hicolor/scalable/apps/ql-mask-preset.svg libexec/brenvo/hostinfo libexec/brenvo/sips)
   if(NOT EXISTS ${prefix}/${expected})
     message(FATAL_ERROR "not installed: ${expected}")
   endif()

@@ -454,6 +454,8 @@ TEST_F(ImageTool, BadInputFailsWithAMessageAndLeavesTheTargetAlone)
         {"size above the JPEG limit", good, high, QStringLiteral("65536")},
         {"size with a unit", good, high, QStringLiteral("12px")},
         {"a turned result too large to hold", turned, high, QStringLiteral("65535")},
+        {"a PNG enlarged past what can be held", pngWithAlpha(QStringLiteral("small.png"), 40, 30), high,
+         QStringLiteral("65535")},
     };
     const QString target = pathOf(QStringLiteral("target.jpg"));
     for (const Case& each : cases) {
