@@ -139,7 +139,7 @@ int commandLineMain(int argc, char** argv)
         "(or QLMaskPresetData-2, -3, ...) inside DEST, or imports them from SRC, which must hold a\n"
         "Mattes and a Presets folder; or compares an export folder with the host data (verify FOLDER).\n"
         "Without arguments the window opens.\n"
-        "Exit status: 0 success, 1 a reported failure, 2 bad usage."));
+        "Exit status: 0 success, 1 a reported failure, 2 bad usage, 130 cancelled with Ctrl-C."));
     const QCommandLineOption helpOption = parser.addHelpOption();
     // addHelpOption also offers --help-all, which adds Qt's own options to the text.
     const QCommandLineOption versionOption = parser.addVersionOption();

@@ -22,6 +22,14 @@ void recoverInterruptedRuns(const HostFolders& host, Conversation& conversation)
     QSet<QString> journaled;
     const QString journal = journalPath(host);
     const std::optional<QList<JournalEntry>> committed = readJournal(journal);
+    if (committed && committed->isEmpty()) {
+        // The switch had begun, yet which work folders it was taking is unknown: undoing them
+        // would mix the host entries with half an import, so everything stays as it is.
+        platform::log(QStringLiteral("recovery: cannot read the journal %1; nothing is finished or undone").arg(journal));
+        conversation.inform(QStringLiteral("前回中断された取り込みの後片付けができませんでした"),
+                            QStringLiteral("「%1」が残っています").arg(journal));
+        return;
+    }
     if (committed) {
         for (const JournalEntry& entry : *committed) {
             if (platform::itemKindNoFollow(entry.workFolder) != platform::ItemKind::Folder)

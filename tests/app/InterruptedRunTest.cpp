@@ -341,6 +341,31 @@ TEST_F(InterruptedRunTest, CleanupThatFailsAfterAGoodImportKeepsTheSuccessAndIsF
     EXPECT_EQ(snapshot(hostApp()), hostAfterImportDeleting());
 }
 
+TEST_F(InterruptedRunTest, JournalThatCannotBeReadLeavesAHalfSwitchedImportAsItIs)
+{
+    {
+        testsupport::ProgramRun killed(kProgram, importArguments(true),
+                                       environment({{"QL_MASK_PRESET_STOP_AT", "import-switching"}}), root());
+        ASSERT_TRUE(killed.waitForStop()) << killed.err().toStdString();
+        killed.kill();
+    }
+    expectNoProcessOfTheRunAlive();
+    const QString journal = hostApp() + QStringLiteral("/.ql-mask-preset-journal");
+    ASSERT_TRUE(QFileInfo::exists(journal));
+    writeFile(QStringLiteral("garbled"), "not a journal");
+    ASSERT_TRUE(QFile::remove(journal));
+    ASSERT_TRUE(QFile::rename(pathOf(QStringLiteral("garbled")), journal));
+    const Tree halfSwitched = snapshot(hostApp());
+
+    testsupport::ProgramRun next(kProgram, {"export", QFile::encodeName(makeFolder(QStringLiteral("dest")))}, environment(), root());
+    EXPECT_EQ(next.finish(), 0);
+    // After the log line that says why.
+    EXPECT_TRUE(next.err().endsWith(QStringLiteral("前回中断された取り込みの後片付けができませんでした\n「%1」が残っています\n").arg(journal)))
+        << next.err().toStdString();
+    // Neither finished nor undone: the kept originals and the staged copies are all still there.
+    EXPECT_EQ(snapshot(hostApp()), halfSwitched);
+}
+
 TEST_F(InterruptedRunTest, LegacyKeptFolderIsPutBack)
 {
     // The earlier version was killed during the copy: the originals sit in its kept folder and the
