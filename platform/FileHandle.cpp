@@ -232,7 +232,8 @@ Status writeFileDurably(const QString& path, const QByteArray& bytes)
     if (!isUsablePath(path))
         return Status::failure(ENOENT, QStringLiteral("writeFileDurably: empty path, or a NUL in it"));
     const QByteArray native = toNativePath(path);
-    const auto [folder, name] = splitFolder(native);
+    // A bare name lives in the current folder, not at the top of the file system.
+    const auto [folder, name] = native.contains('/') ? splitFolder(native) : std::pair(QByteArray("."), native);
     QByteArray temporary = folder + "/." + name + ".XXXXXX";
     const int descriptor = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (descriptor < 0)

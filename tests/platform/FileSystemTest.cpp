@@ -1,10 +1,12 @@
 // Tests of the kind queries: what is there, what is not, and what cannot be looked at.
+#include "platform/FileHandle.h"
 #include "platform/FileSystem.h"
 #include "support/StepAsNobody.h"
 #include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 
 #include <sys/stat.h>
@@ -65,6 +67,39 @@ TEST_F(FileSystemTest, BelowAFolderThatMayNotBeSearchedIsUnreadable)
         return;
     }
     const testsupport::StepRun step = testsupport::runStepAsNobody(closed);
+    if (!step.skipReason.isEmpty())
+        GTEST_SKIP() << step.skipReason.toStdString();
+    EXPECT_EQ(step.exitCode, 0) << step.output.toStdString();
+}
+
+// A bare name is written in the current folder: its temporary file must be made there too, never
+// at the top of the file system. Root could write there, so under root the write runs as nobody.
+void writeDurablyToABareNameIn(const QString& folder)
+{
+    const QString previous = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(folder));
+    const platform::Status written = platform::writeFileDurably(QStringLiteral("journal"), "entry");
+    ASSERT_TRUE(QDir::setCurrent(previous));
+    ASSERT_TRUE(written) << written.message.toStdString();
+    EXPECT_EQ(testsupport::readWholeFile(folder + QStringLiteral("/journal")), QByteArray("entry"));
+    EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("journal")});
+}
+
+TEST_F(FileSystemTest, ADurableWriteToABareNameStaysInTheCurrentFolder)
+{
+    if (const QString step = testsupport::stepArgument(); !step.isNull()) {
+        writeDurablyToABareNameIn(step);
+        return;
+    }
+    const QString folder = makeFolder(QStringLiteral("work"));
+    if (!testsupport::runningAsRoot()) {
+        writeDurablyToABareNameIn(folder);
+        return;
+    }
+    ASSERT_EQ(::chmod(QFile::encodeName(root()).constData(), 0755), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0777), 0);
+    const testsupport::StepRun step = testsupport::runStepAsNobody(folder);
     if (!step.skipReason.isEmpty())
         GTEST_SKIP() << step.skipReason.toStdString();
     EXPECT_EQ(step.exitCode, 0) << step.output.toStdString();
