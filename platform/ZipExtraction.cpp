@@ -2,6 +2,7 @@
 // libarchive's disk writer, then the staged merge.
 #include "platform/ZipExtraction.h"
 
+#include "platform/DirectoryWalk.h"
 #include "platform/FileSystem.h"
 #include "platform/FolderMerge.h"
 #include "platform/Paths.h"
@@ -293,6 +294,15 @@ Status unpackZipArchive(const QString& archivePath, const QString& destination)
         result = unpackInto(archiveBytes, plan, toNativePath(content));
     if (result)
         result = mergeFolderInto(content, *folder, aside);
+    // A failed merge moves every replaced item back out of the aside folder; one it could not move
+    // back is the user's only copy, so the staging folder is kept rather than deleted with it.
+    if (!result && itemKindNoFollow(aside) == ItemKind::Folder) {
+        const std::optional<QStringList> notMovedBack = folderEntryNames(aside);
+        if (!notMovedBack || !notMovedBack->isEmpty()) {
+            result.message += QStringLiteral("; replaced items that could not be put back are kept in ") + aside;
+            return result;
+        }
+    }
     (void)removeTree(*staging);
     return result;
 }
