@@ -28,6 +28,12 @@ namespace {
 // lists folders only.)
 enum FileColumn { kNameColumn = 0, kKindColumn = 2, kModifiedColumn = 3 };
 
+// The name of a folder's kind, in QLocale()'s language, from the MIME database.
+QString folderKind()
+{
+    return QMimeDatabase().mimeTypeForName(QStringLiteral("inode/directory")).comment();
+}
+
 // The chooser's folders with their kinds and dates in the application's locale (QLocale()), so the
 // chooser writes them as the rest of the application does whatever the system's locale is.
 class ApplicationLocaleFileColumns final : public QIdentityProxyModel {
@@ -45,7 +51,7 @@ public:
             // The kind's name of every other item comes from the MIME database in QLocale()'s
             // language already.
             if (files->isDir(source))
-                return QMimeDatabase().mimeTypeForName(QStringLiteral("inode/directory")).comment();
+                return folderKind();
             return QIdentityProxyModel::data(index, role);
         case kModifiedColumn:
             return QLocale().toString(files->lastModified(source), QLocale::ShortFormat);
@@ -55,9 +61,9 @@ public:
     }
 };
 
-// Widens the shown dialog so that every place in its side bar shows its whole name, and its date
-// column so that a date in the application's format fits.
-void fitNamesAndDates(QFileDialog* dialog)
+// Widens the shown dialog so that every place in its side bar shows its whole name, and its kind
+// and date columns so that a folder's kind and a date in the application's format fit.
+void fitWholeTexts(QFileDialog* dialog)
 {
     auto* sidebar = dialog->findChild<QListView*>(QStringLiteral("sidebar"));
     auto* splitter = dialog->findChild<QSplitter*>(QStringLiteral("splitter"));
@@ -77,14 +83,17 @@ void fitNamesAndDates(QFileDialog* dialog)
         }
     }
     if (auto* files = dialog->findChild<QTreeView*>(QStringLiteral("treeView"))) {
-        // A date of two-digit day, month, hour and minute is as wide as any.
-        const QString widestDate =
-            QLocale().toString(QDateTime(QDate(2000, 12, 28), QTime(20, 58)), QLocale::ShortFormat);
-        const int dateWidth = files->fontMetrics().horizontalAdvance(widestDate) +
-                              2 * files->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, files) + 8;
         QHeaderView* header = files->header();
-        if (header->count() > kModifiedColumn && header->sectionSize(kModifiedColumn) < dateWidth)
-            header->resizeSection(kModifiedColumn, dateWidth);
+        const int margins = 2 * files->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, files) + 8;
+        const auto widenToFit = [&](int column, const QString& text) {
+            const int width = files->fontMetrics().horizontalAdvance(text) + margins;
+            if (header->count() > column && header->sectionSize(column) < width)
+                header->resizeSection(column, width);
+        };
+        widenToFit(kKindColumn, folderKind());
+        // A date of two-digit day, month, hour and minute is as wide as any.
+        widenToFit(kModifiedColumn,
+                   QLocale().toString(QDateTime(QDate(2000, 12, 28), QTime(20, 58)), QLocale::ShortFormat));
     }
 }
 
@@ -129,7 +138,7 @@ void chooseFolder(const FolderChooserSettings& settings,
                          dialog->deleteLater();
                      });
     dialog->open();
-    fitNamesAndDates(dialog);
+    fitWholeTexts(dialog);
 }
 
 }  // namespace platform

@@ -7,7 +7,6 @@
 #include "platform/FolderChooser.h"
 #include "support/ModalDriver.h"
 #include "support/TemporaryFolder.h"
-#include "text/PrintQString.h"
 
 #include <gtest/gtest.h>
 
@@ -21,6 +20,7 @@
 #include <QListView>
 #include <QLocale>
 #include <QRegularExpression>
+#include <QStyle>
 #include <QTest>
 #include <QTreeView>
 
@@ -70,8 +70,14 @@ TEST_F(WindowConventionsTest, ChooserWritesJapaneseDatesAndKindsAndShowsWholePla
     EXPECT_EQ(shownText(list, QStringLiteral("Backups"), 3), QStringLiteral("2024/03/05 7:08"));
     EXPECT_EQ(shownText(list, QStringLiteral("Backups"), 2), QStringLiteral("フォルダー"));
     EXPECT_EQ(list->model()->headerData(3, Qt::Horizontal).toString(), QStringLiteral("更新日"));
-    const int dateWidth = list->fontMetrics().horizontalAdvance(shownText(list, QStringLiteral("Backups"), 3));
-    EXPECT_GT(list->header()->sectionSize(3), dateWidth);
+    // Neither the kind nor the date is cut: each fits its column inside the margins the item's
+    // text keeps on both sides.
+    const int textMargin = list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1;
+    for (const int column : {2, 3}) {
+        const QString text = shownText(list, QStringLiteral("Backups"), column);
+        EXPECT_EQ(list->fontMetrics().elidedText(text, Qt::ElideRight, list->header()->sectionSize(column) - 2 * textMargin),
+                  text);
+    }
 
     auto* sidebar = chooser->findChild<QListView*>(QStringLiteral("sidebar"));
     ASSERT_NE(sidebar, nullptr);
