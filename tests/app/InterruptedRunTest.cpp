@@ -36,6 +36,12 @@ const QString kExported = QStringLiteral("書き出しに成功しました\n「
 const QString kImported = QStringLiteral("取り込みに成功しました\n");
 const QString kCopyFailed = QStringLiteral("ファイルコピー失敗\n");
 
+QString leftBehind(const QStringList& paths)
+{
+    return QStringLiteral("前回中断された取り込みの後片付けができませんでした\n「%1」が残っています\n")
+        .arg(paths.join(QStringLiteral("」「")));
+}
+
 // Stands in for cp: before copying, it stops itself when its arguments hold $QL_TEST_STOP_CP, and
 // ends itself with SIGINT (writing nothing) when they hold $QL_TEST_INT_CP.
 const QByteArray kCpStandIn = QByteArrayLiteral(
@@ -357,11 +363,14 @@ TEST_F(InterruptedRunTest, JournalThatCannotBeReadLeavesAHalfSwitchedImportAsItI
     ASSERT_TRUE(QFile::rename(pathOf(QStringLiteral("garbled")), journal));
     const Tree halfSwitched = snapshot(hostApp());
 
-    testsupport::ProgramRun next(kProgram, {"export", QFile::encodeName(makeFolder(QStringLiteral("dest")))}, environment(), root());
-    EXPECT_EQ(next.finish(), 0);
+    // The export that would follow does not run: it would export a half-switched host.
+    const QString dest = makeFolder(QStringLiteral("dest"));
+    testsupport::ProgramRun next(kProgram, {"export", QFile::encodeName(dest)}, environment(), root());
+    EXPECT_EQ(next.finish(), 1);
+    EXPECT_EQ(next.out(), QString());
     // After the log line that says why.
-    EXPECT_TRUE(next.err().endsWith(QStringLiteral("前回中断された取り込みの後片付けができませんでした\n「%1」が残っています\n").arg(journal)))
-        << next.err().toStdString();
+    EXPECT_TRUE(next.err().endsWith(leftBehind({journal}))) << next.err().toStdString();
+    EXPECT_EQ(snapshot(dest), Tree());
     // Neither finished nor undone: the kept originals and the staged copies are all still there.
     EXPECT_EQ(snapshot(hostApp()), halfSwitched);
 }
