@@ -3,6 +3,9 @@
 // import, and the next run must clean up after a killed one.
 #include "TransferScenarios.h"
 
+#include "transfer/HostFolders.h"
+#include "transfer/Transfer.h"
+
 #include "support/ProgramRun.h"
 #include "support/Unwritable.h"
 
@@ -520,6 +523,66 @@ TEST_F(InterruptedRunTest, StartRemovesJournalTemporariesOnlyWhileItHoldsTheLock
     EXPECT_EQ(next.err(), kUndone);  // the killed import's staging
     EXPECT_FALSE(QFileInfo::exists(temporary));
     EXPECT_TRUE(QFileInfo::exists(lookalike));
+}
+
+// Tells nothing to a user: keeps what the run said.
+class RecordingConversation final : public Transfer::Conversation {
+public:
+    bool ask(const QString&, const QString&, const QString&, const QString&) override { return true; }
+    void tell(Transfer::Outcome outcome, const QString& msg, const QString& msg2) override
+    {
+        told.append(msg + u'\n' + msg2 + u'\n');
+        failed = failed || outcome == Transfer::Outcome::Failure;
+    }
+    void inform(const QString& msg, const QString& msg2) override { told.append(msg + u'\n' + msg2 + u'\n'); }
+
+    QStringList told;
+    bool failed = false;
+};
+
+TEST_F(InterruptedRunTest, RunThatFindsAnUnfinishedImportRefusesAndKeepsItsJournal)
+{
+    // A run killed once its journal was written, found by a run that started while it was live
+    // (so its own recovery left it alone) and takes the lock after it died.
+    {
+        testsupport::ProgramRun killed(kProgram, importArguments(true),
+                                       environment({{"QL_MASK_PRESET_STOP_AT", "import-committed"}}), root());
+        ASSERT_TRUE(killed.waitForStop()) << killed.err().toStdString();
+        killed.kill();
+    }
+    expectNoProcessOfTheRunAlive();
+    const QString journal = hostApp() + QStringLiteral("/.ql-mask-preset-journal");
+    const std::optional<QByteArray> journalBefore = testsupport::readWholeFile(journal);
+    ASSERT_TRUE(journalBefore.has_value());
+    QStringList left{journal};
+    for (const QString& pattern : {QStringLiteral(".Mattes-import-*"), QStringLiteral(".Presets-import-*")}) {
+        const QStringList work = QDir(hostApp()).entryList({pattern}, QDir::Dirs | QDir::Hidden);
+        ASSERT_EQ(work.size(), 1);
+        left.append(hostApp() + u'/' + work.first());
+    }
+    const Tree interrupted = snapshot(hostApp());
+
+    const Transfer::HostFolders host = Transfer::hostFoldersOfCurrentUser();
+    const QString dest = makeFolder(QStringLiteral("dest"));
+    for (const bool importing : {true, false}) {
+        SCOPED_TRACE(importing ? "import" : "export");
+        RecordingConversation conversation;
+        if (importing)
+            Transfer::importFrom(pathOf(QStringLiteral("backup")), host, conversation);
+        else
+            Transfer::exportInto(dest, host, conversation);
+        EXPECT_TRUE(conversation.failed);
+        EXPECT_EQ(conversation.told, QStringList{leftBehind(left)});
+        EXPECT_EQ(testsupport::readWholeFile(journal), journalBefore);
+        EXPECT_EQ(snapshot(hostApp()), interrupted);
+        EXPECT_EQ(snapshot(dest), Tree());
+    }
+
+    // The next start finishes the interrupted import, as its journal says.
+    testsupport::ProgramRun next(kProgram, {"export", QFile::encodeName(dest)}, environment(), root());
+    EXPECT_EQ(next.finish(), 0);
+    EXPECT_EQ(next.err(), kFinished);
+    EXPECT_EQ(snapshot(hostApp()), hostAfterImportDeleting());
 }
 
 }  // namespace
