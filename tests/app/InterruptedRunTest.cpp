@@ -4,7 +4,10 @@
 #include "TransferScenarios.h"
 
 #include "transfer/HostFolders.h"
+#include "transfer/Recovery.h"
 #include "transfer/Transfer.h"
+
+#include "platform/FolderLock.h"
 
 #include "support/ProgramRun.h"
 #include "support/Unwritable.h"
@@ -578,11 +581,21 @@ TEST_F(InterruptedRunTest, RunThatFindsAnUnfinishedImportRefusesAndKeepsItsJourn
         EXPECT_EQ(snapshot(dest), Tree());
     }
 
-    // The next start finishes the interrupted import, as its journal says.
-    testsupport::ProgramRun next(kProgram, {"export", QFile::encodeName(dest)}, environment(), root());
-    EXPECT_EQ(next.finish(), 0);
-    EXPECT_EQ(next.err(), kFinished);
+    // A recovery waits while another run holds the lock, then finishes the import as its journal
+    // says, and after that has nothing to do.
+    const auto recover = [&host] {
+        RecordingConversation conversation;
+        return Transfer::recoverInterruptedRuns(host, conversation).outcome;
+    };
+    {
+        const platform::FolderLock other = platform::FolderLock::tryTake(hostApp());
+        ASSERT_EQ(other.state(), platform::FolderLock::State::Held);
+        EXPECT_EQ(recover(), Transfer::RecoveryOutcome::Busy);
+        EXPECT_EQ(snapshot(hostApp()), interrupted);
+    }
+    EXPECT_EQ(recover(), Transfer::RecoveryOutcome::Finished);
     EXPECT_EQ(snapshot(hostApp()), hostAfterImportDeleting());
+    EXPECT_EQ(recover(), Transfer::RecoveryOutcome::NothingToDo);
 }
 
 }  // namespace
