@@ -105,8 +105,9 @@ TEST_F(CopyFolderTest, CopyLandsWhereItIsSentOrFailsWhateverCallFails)
             if (!traced->contains("(INJECTED)"))
                 break;  // past the last call of that kind
             ++faults;
-            if (copy.exitStatus() == QProcess::NormalExit && copy.exitCode() == 0 && copy.readAllStandardError().isEmpty())
+            if (copy.exitStatus() == QProcess::NormalExit && copy.exitCode() == 0 && copy.readAllStandardError().isEmpty()) {
                 EXPECT_EQ(snapshot(pathOf(QStringLiteral("into"))), source);
+            }
         }
     }
     EXPECT_GT(faults, 10);
