@@ -15,7 +15,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStandardPaths>
 
 #include <cerrno>
 #include <chrono>
@@ -484,9 +483,10 @@ INSTANTIATE_TEST_SUITE_P(Transfer, FailedRecoveryTest,
 
 TEST_F(InterruptedRunTest, LockThatCannotBeTakenStopsTheStart)
 {
-    const QString strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
+    std::string whyNot;
+    const QString strace = usableStrace(whyNot);
     if (strace.isEmpty())
-        GTEST_SKIP() << "needs strace to make the lock fail";
+        GTEST_SKIP() << whyNot;
     // The program's first flock is the start-up recovery's.
     const QString dest = makeFolder(QStringLiteral("dest"));
     testsupport::ProgramRun run(QFile::encodeName(strace),
