@@ -430,13 +430,18 @@ void importFrom(const QString& source, const HostFolders& host, Conversation& co
     }
 
     bool deleted = deleteFirst;
-    bool keptEntriesBack = true;
     if (deleteFirst && !(mattes->moveHostEntriesAside() && presets->moveHostEntriesAside())) {
         // All or nothing: a delete that did not finish is undone, and the import goes on without it.
-        keptEntriesBack = presets->moveKeptEntriesBack();
+        bool keptEntriesBack = presets->moveKeptEntriesBack();
         keptEntriesBack = mattes->moveKeptEntriesBack() && keptEntriesBack;
         deleted = false;
         conversation.tell(Outcome::Failure, QStringLiteral("ファイル削除失敗"), kNoMsg2);
+        if (!keptEntriesBack) {
+            // Originals that did not go back are in the work folders, which would be removed at the
+            // end: they stay as they are for the next start to put back, and nothing is switched.
+            conversation.tell(Outcome::Failure, kCopyFailedMsg, kNoMsg2);
+            return;
+        }
     }
 
     if (!deleted) {
@@ -445,9 +450,7 @@ void importFrom(const QString& source, const HostFolders& host, Conversation& co
         const std::optional<std::vector<std::string>> conflicts =
             kindConflicts(*mattes, *presets, sourceMattes, sourcePresets, host);
         if (!conflicts || !conflicts->empty()) {
-            // A work folder whose kept entries did not all go back stays for the next start to undo.
-            if (keptEntriesBack)
-                removeWorkFolders();
+            removeWorkFolders();
             conversation.tell(Outcome::Failure, kCopyFailedMsg, conflicts ? kindConflictsText(*conflicts) : kNoMsg2);
             return;
         }
