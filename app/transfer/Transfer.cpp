@@ -2,7 +2,6 @@
 #include "Transfer.h"
 
 #include "DifferenceLines.h"
-#include "ImportPreview.h"
 #include "ImportStaging.h"
 #include "Journal.h"
 #include "Recovery.h"
@@ -195,21 +194,31 @@ bool refusedForLeftovers(const HostFolders& host, Conversation& conversation)
 }
 
 // The paths where a staged folder meets a host non-folder of the same name or the other way
-// round, which a merge cannot take; nullopt (and a log line) when the folders cannot be walked.
+// round, which a merge cannot take, Mattes first; nullopt (and a log line) when the folders cannot
+// be read.
 std::optional<std::vector<std::string>> kindConflicts(const ImportStaging& mattes, const ImportStaging& presets,
                                                       const QString& sourceMattes, const QString& sourcePresets,
                                                       const HostFolders& host)
 {
-    ImportPreview preview;
-    const platform::Status status = previewImportOf(
-        platform::joinPath(mattes.workFolder(), platform::lastPathComponent(sourceMattes)),
-        platform::joinPath(presets.workFolder(), platform::lastPathComponent(sourcePresets)), host,
-        DeleteStep::Skipped, preview);
-    if (!status) {
-        platform::log(QStringLiteral("import: cannot compare the staged copies with the host folders: %1").arg(status.message));
-        return std::nullopt;
+    std::vector<std::string> all;
+    const struct {
+        const ImportStaging& staging;
+        const QString& sourceFolder;
+        const QString& hostFolder;
+        const QString& name;
+    } pairs[] = {{mattes, sourceMattes, host.mattes, kMattesFolderName}, {presets, sourcePresets, host.presets, kPresetsFolderName}};
+    for (const auto& pair : pairs) {
+        // The copy of each source folder lies in its work folder under the source folder's name.
+        const QString staged = platform::joinPath(pair.staging.workFolder(), platform::lastPathComponent(pair.sourceFolder));
+        const std::optional<std::vector<std::string>> found =
+            kindConflictsBetween(staged, pair.hostFolder, platform::toNativePath(pair.name).toStdString() + '/');
+        if (!found) {
+            platform::log(QStringLiteral("import: cannot compare the staged copy %1 with the host folder %2").arg(staged, pair.hostFolder));
+            return std::nullopt;
+        }
+        all.insert(all.end(), found->begin(), found->end());
     }
-    return preview.conflicts;
+    return all;
 }
 
 QString kindConflictsText(const std::vector<std::string>& conflicts)
