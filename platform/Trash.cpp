@@ -3,14 +3,19 @@
 
 #include "platform/Trash.h"
 
+#include "platform/Descriptor.h"
 #include "platform/FileSystem.h"
 #include "platform/Paths.h"
+#include "platform/RetryOnInterrupt.h"
 
 #include <QStringList>
 
+#include <climits>
 #include <memory>
+#include <string>
 
 #include <errno.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace platform {
@@ -23,13 +28,30 @@ struct ErrorRelease {
     void operator()(GError* error) const { g_error_free(error); }
 };
 
+// The folder at path with every link on the way resolved, as the kernel names its open descriptor
+// in /proc/self/fd: one open and one readlink, where realpath reads every component of the path
+// in turn (and the paths trashed can be deep). realpath where /proc does not answer.
+std::optional<QString> resolvedFolder(const QString& path)
+{
+    const Descriptor folder(retryOnInterrupt(
+        [&] { return ::open(toNativePath(path).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC); }));
+    if (!folder.isOpen())
+        return resolvedPath(path);
+    const std::string link = "/proc/self/fd/" + std::to_string(folder.get());
+    char resolved[PATH_MAX];
+    const ssize_t length = ::readlink(link.c_str(), resolved, sizeof resolved);
+    if (length <= 0 || size_t(length) >= sizeof resolved || resolved[0] != '/')
+        return resolvedPath(path);
+    return fromNativePath(QByteArray(resolved, length));
+}
+
 // Where the item itself lives, every link above it resolved but a final link kept, so that a
 // path reached through a link into the Trash is still seen to be there.
 std::optional<QString> itemLocation(const QString& path)
 {
     const qsizetype slash = path.lastIndexOf(u'/');
     const QString name = path.mid(slash + 1);
-    const std::optional<QString> parent = resolvedPath(slash <= 0 ? QStringLiteral("/") : path.left(slash));
+    const std::optional<QString> parent = resolvedFolder(slash <= 0 ? QStringLiteral("/") : path.left(slash));
     if (!parent)
         return std::nullopt;
     return joinPath(*parent, name);
@@ -40,7 +62,7 @@ std::optional<QString> itemLocation(const QString& path)
 bool isInsideTrash(const QString& location)
 {
     const QString homeTrash = joinPath(fromNativePath(QByteArray(g_get_user_data_dir())), QStringLiteral("Trash"));
-    const QString resolvedHomeTrash = resolvedPath(homeTrash).value_or(homeTrash);
+    const QString resolvedHomeTrash = resolvedFolder(homeTrash).value_or(homeTrash);
     if (location == resolvedHomeTrash || location.startsWith(resolvedHomeTrash + u'/'))
         return true;
     const QString user = QString::number(::getuid());
