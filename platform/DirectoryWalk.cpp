@@ -12,6 +12,9 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/openat2.h>
+#include <sched.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -233,6 +236,25 @@ std::optional<OpenFolder> OpenFolder::openChild(const std::string& name) const
     return OpenFolder(std::move(descriptor));
 }
 
+std::optional<OpenFolder> OpenFolder::openBelow(const std::string& relativePath) const
+{
+    open_how how{};
+    how.flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW;
+    how.resolve = RESOLVE_NO_SYMLINKS | RESOLVE_BENEATH;
+    int descriptor = retryOnInterrupt([&] {
+        return int(::syscall(SYS_openat2, descriptor_.get(), relativePath.c_str(), &how, sizeof how));
+    });
+    if (descriptor < 0 && errno == ENOSYS) {
+        // A kernel before 5.6: the last component at least is no link.
+        descriptor = retryOnInterrupt([&] {
+            return ::openat(descriptor_.get(), relativePath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
+        });
+    }
+    if (descriptor < 0)
+        return std::nullopt;
+    return OpenFolder(Descriptor(descriptor));
+}
+
 std::vector<FolderEntry> OpenFolder::sortedEntries() const
 {
     std::vector<FolderEntry> entries;
@@ -268,6 +290,11 @@ std::optional<quint64> OpenFolder::ownSize(const std::string& name) const
 std::optional<std::string> OpenFolder::linkTarget(const std::string& name) const
 {
     return linkTargetAt(descriptor_.get(), name.c_str());
+}
+
+bool useOwnDescriptorTable()
+{
+    return ::unshare(CLONE_FILES) == 0;
 }
 
 std::optional<QStringList> folderEntryNames(const QString& folder)

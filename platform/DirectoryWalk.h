@@ -92,6 +92,10 @@ public:
     // Opens the entry name of this folder, a real folder only: a link to a folder is not followed.
     [[nodiscard]] std::optional<OpenFolder> openChild(const std::string& name) const;
 
+    // Opens the folder at relativePath below this one ("sub/inner"), through real folders only:
+    // a link anywhere on the way is not followed.
+    [[nodiscard]] std::optional<OpenFolder> openBelow(const std::string& relativePath) const;
+
     // The entries directly inside, hidden ones included, without "." and "..", in byte order of
     // their names. The kind comes from the listing; the file system is asked again only where the
     // listing does not tell. A read error ends the listing as its end does.
@@ -111,6 +115,13 @@ private:
 
     Descriptor descriptor_;
 };
+
+// Gives the calling thread a descriptor table of its own, a copy of the process's, so that a
+// thread that opens and closes many files does not contend for the shared table's lock with the
+// others. Descriptors it opens from then on are its own: no other thread can use them, and those
+// it leaves open are closed when it ends. False, and the table stays shared, where the system
+// refuses.
+[[nodiscard]] bool useOwnDescriptorTable();
 
 // The names directly inside folder, hidden ones included, without "." and "..", in the file
 // system's order. Nullopt when folder is missing, not a folder or cannot be read.

@@ -57,40 +57,36 @@ struct Hasher {
     }
 };
 
-// One folder open on both sides, shared by the work below it that waits to be done.
-struct FolderPair {
-    platform::OpenFolder original;
-    platform::OpenFolder copy;
-    std::string prefix;  // the folder's path below both roots, with a "/" after it ("" at the top)
-};
-
-// A folder that is a folder on both sides, to be opened and compared: name inside parent.
+// A folder that is a folder on both sides, to be opened and compared: its path below both roots
+// ("Portrait/Deep").
 struct FolderWork {
-    std::shared_ptr<const FolderPair> parent;
-    std::string name;
+    std::string path;
 };
 
 // Files of one folder that are files on both sides, to be compared by size and bytes.
 struct FileWork {
-    std::shared_ptr<const FolderPair> folders;
+    std::string folderPath;  // "" for the roots themselves
     std::vector<std::string> names;
 };
 
 // Walks both trees together a folder at a time, each folder's two listings sorted and merged, and
 // compares the files that are files on both sides in batches. Folders and batches are shared out
 // among a few threads, the most recent work first, so what waits stays near the branches being
-// walked: memory does not grow with the number of files, and every file is opened by its name in
-// its open folder.
+// walked: memory does not grow with the number of files. Work names folders by their paths below
+// the roots, so that each helper thread can keep a descriptor table of its own (opening and
+// closing files in a shared one makes the threads queue for its lock); every file is opened by
+// its name in its open folder.
 class Comparison {
 public:
-    explicit Comparison(ListedEntries entries) : entries_(entries) {}
-
-    std::vector<Difference> run(platform::OpenFolder original, platform::OpenFolder copy)
+    Comparison(platform::OpenFolder original, platform::OpenFolder copy, ListedEntries entries)
+        : originalRoot_(std::move(original)), copyRoot_(std::move(copy)), entries_(entries)
     {
-        const auto root =
-            std::make_shared<const FolderPair>(FolderPair{std::move(original), std::move(copy), std::string()});
+    }
+
+    std::vector<Difference> run()
+    {
         Hasher hasher;
-        compareFolderPair(root, hasher);
+        compareFolderPair(originalRoot_, copyRoot_, std::string(), hasher);
         work(hasher);
         for (std::thread& helper : helpers_) helper.join();
         std::sort(differences_.begin(), differences_.end(),
@@ -101,7 +97,7 @@ public:
 private:
     using Work = std::variant<FolderWork, FileWork>;
 
-    static constexpr size_t kBatchFiles = 16;
+    static constexpr size_t kBatchFiles = 32;
     // Threads pay for themselves once there are more than a few files to share.
     static constexpr size_t kWorthSharingFiles = 64;
 
@@ -135,14 +131,13 @@ private:
                 --idle_;
                 continue;
             }
-            Work next = std::move(waiting_.back());
+            const Work next = std::move(waiting_.back());
             waiting_.pop_back();
             lock.unlock();
-            if (FolderWork* folder = std::get_if<FolderWork>(&next))
+            if (const FolderWork* folder = std::get_if<FolderWork>(&next))
                 compareFolder(*folder, hasher);
             else
                 compareFiles(std::get<FileWork>(next), hasher);
-            next = Work();  // lets go of the folders before the count says the work is done
             lock.lock();
             if (--unfinished_ == 0) {
                 lock.unlock();
@@ -158,6 +153,9 @@ private:
         try {
             for (size_t helper = 1; helper < threadCount; ++helper)
                 helpers_.emplace_back([this] {
+                    // The roots' descriptors are copied into the new table; what the thread opens
+                    // it closes itself. Where the table stays shared, the work is the same.
+                    (void)platform::useOwnDescriptorTable();
                     Hasher hasher;
                     work(hasher);
                 });
@@ -166,19 +164,23 @@ private:
         }
     }
 
+    [[nodiscard]] std::optional<platform::OpenFolder> openBelow(const platform::OpenFolder& root,
+                                                                const std::string& path) const
+    {
+        return root.openBelow(path.empty() ? std::string(".") : path);
+    }
+
     // Opens a folder found on both sides. Where one side cannot be opened it lists nothing there,
     // so what the other side holds directly inside is reported; neither, and nothing is.
     void compareFolder(const FolderWork& folder, Hasher& hasher)
     {
-        std::optional<platform::OpenFolder> original = folder.parent->original.openChild(folder.name);
-        std::optional<platform::OpenFolder> copy = folder.parent->copy.openChild(folder.name);
-        std::string prefix = folder.parent->prefix + folder.name + '/';
+        const std::optional<platform::OpenFolder> original = openBelow(originalRoot_, folder.path);
+        const std::optional<platform::OpenFolder> copy = openBelow(copyRoot_, folder.path);
         if (original && copy) {
-            compareFolderPair(std::make_shared<const FolderPair>(
-                                  FolderPair{std::move(*original), std::move(*copy), std::move(prefix)}),
-                              hasher);
+            compareFolderPair(*original, *copy, folder.path, hasher);
             return;
         }
+        const std::string prefix = folder.path + '/';
         if (original) {
             for (const platform::FolderEntry& entry : original->sortedEntries())
                 report(DifferenceKind::MissingFromCopy, prefix + entry.name);
@@ -190,26 +192,19 @@ private:
 
     // Merges the two sorted listings of a folder: entries on one side only and entries of two kinds
     // are told at once, links compared here, files and folders left as work.
-    void compareFolderPair(const std::shared_ptr<const FolderPair>& folders, Hasher& hasher)
+    void compareFolderPair(const platform::OpenFolder& original, const platform::OpenFolder& copy,
+                           const std::string& path, Hasher& hasher)
     {
-        const std::string& prefix = folders->prefix;
-        std::vector<platform::FolderEntry> left = folders->original.sortedEntries();
-        std::vector<platform::FolderEntry> right = folders->copy.sortedEntries();
-        if (prefix.empty() && entries_ == ListedEntries::VisibleTopLevel) {
+        const std::string prefix = path.empty() ? std::string() : path + '/';
+        std::vector<platform::FolderEntry> left = original.sortedEntries();
+        std::vector<platform::FolderEntry> right = copy.sortedEntries();
+        if (path.empty() && entries_ == ListedEntries::VisibleTopLevel) {
             const auto hidden = [](const platform::FolderEntry& entry) { return entry.name.front() == '.'; };
             std::erase_if(left, hidden);
             std::erase_if(right, hidden);
         }
 
-        FileWork files{folders, {}};
-        const auto queueFiles = [&] {
-            push(std::exchange(files, FileWork{folders, {}}));
-            // Until the helpers start, only the first thread runs, so the count needs no lock.
-            if (!helpersStarted_ && (filesSeen_ += kBatchFiles) >= kWorthSharingFiles) {
-                helpersStarted_ = true;
-                startHelpers();
-            }
-        };
+        FileWork files{path, {}};
         auto leftEntry = left.begin();
         auto rightEntry = right.begin();
         while (leftEntry != left.end() || rightEntry != right.end()) {
@@ -228,8 +223,8 @@ private:
             if (kind != listedKindOf(*rightEntry)) {
                 report(DifferenceKind::KindDiffers, prefix + name);
             } else if (kind == ListedKind::Link) {
-                const std::optional<std::string> leftTarget = folders->original.linkTarget(name);
-                const std::optional<std::string> rightTarget = folders->copy.linkTarget(name);
+                const std::optional<std::string> leftTarget = original.linkTarget(name);
+                const std::optional<std::string> rightTarget = copy.linkTarget(name);
                 if (!leftTarget || !rightTarget)
                     report(DifferenceKind::Unreadable, prefix + name);
                 else if (*leftTarget != *rightTarget)
@@ -237,52 +232,72 @@ private:
             } else if (kind == ListedKind::File) {
                 files.names.push_back(std::move(name));
                 if (files.names.size() == kBatchFiles)
-                    queueFiles();
+                    queueFiles(std::exchange(files, FileWork{path, {}}));
             } else if (kind == ListedKind::Folder) {
-                push(FolderWork{folders, std::move(name)});
+                push(FolderWork{prefix + name});
             }
             ++leftEntry;
             ++rightEntry;
         }
-        // The last few files are compared here and now: they are this thread's next work anyway.
-        if (!files.names.empty())
-            compareFiles(files, hasher);
+        // The last few files are compared here and now, in the folders open already.
+        for (const std::string& name : files.names) compareFile(original, copy, prefix, name, hasher);
+    }
+
+    void queueFiles(FileWork files)
+    {
+        push(std::move(files));
+        // Until the helpers start only the first thread runs, so the count needs no lock.
+        if (!helpersStarted_ && (filesSeen_ += kBatchFiles) >= kWorthSharingFiles) {
+            helpersStarted_ = true;
+            startHelpers();
+        }
     }
 
     void compareFiles(const FileWork& files, Hasher& hasher)
     {
-        for (const std::string& name : files.names) compareFile(*files.folders, name, hasher);
+        const std::string prefix = files.folderPath.empty() ? std::string() : files.folderPath + '/';
+        const std::optional<platform::OpenFolder> original = openBelow(originalRoot_, files.folderPath);
+        const std::optional<platform::OpenFolder> copy = openBelow(copyRoot_, files.folderPath);
+        for (const std::string& name : files.names) {
+            if (original && copy)
+                compareFile(*original, *copy, prefix, name, hasher);
+            else
+                report(DifferenceKind::Unreadable, prefix + name);  // the folder went meanwhile
+        }
     }
 
     // Files are compared by size, then by digest. A side that cannot be opened still has its size
     // asked, so that a size that differs is told as such.
-    void compareFile(const FolderPair& folders, const std::string& name, Hasher& hasher)
+    void compareFile(const platform::OpenFolder& original, const platform::OpenFolder& copy, const std::string& prefix,
+                     const std::string& name, Hasher& hasher)
     {
-        platform::FileReader left(folders.original.descriptor(), name);
-        platform::FileReader right(folders.copy.descriptor(), name);
-        const std::optional<quint64> leftSize = left.status().ok() ? left.size() : folders.original.ownSize(name);
-        const std::optional<quint64> rightSize = right.status().ok() ? right.size() : folders.copy.ownSize(name);
+        platform::FileReader left(original.descriptor(), name);
+        platform::FileReader right(copy.descriptor(), name);
+        const std::optional<quint64> leftSize = left.status().ok() ? left.size() : original.ownSize(name);
+        const std::optional<quint64> rightSize = right.status().ok() ? right.size() : copy.ownSize(name);
         if (!leftSize || !rightSize) {
-            report(DifferenceKind::Unreadable, folders.prefix + name);
+            report(DifferenceKind::Unreadable, prefix + name);
             return;
         }
         if (*leftSize != *rightSize) {
-            report(DifferenceKind::SizeDiffers, folders.prefix + name);
+            report(DifferenceKind::SizeDiffers, prefix + name);
             return;
         }
         // Empty files are read too: one that cannot be opened is still a fault to report.
         if (!left.status().ok() || !right.status().ok()) {
-            report(DifferenceKind::Unreadable, folders.prefix + name);
+            report(DifferenceKind::Unreadable, prefix + name);
             return;
         }
         const std::optional<XXH128_hash_t> leftDigest = hasher.digestOf(left);
         const std::optional<XXH128_hash_t> rightDigest = leftDigest ? hasher.digestOf(right) : std::nullopt;
         if (!leftDigest || !rightDigest)
-            report(DifferenceKind::Unreadable, folders.prefix + name);
+            report(DifferenceKind::Unreadable, prefix + name);
         else if (!XXH128_isEqual(*leftDigest, *rightDigest))
-            report(DifferenceKind::ContentDiffers, folders.prefix + name);
+            report(DifferenceKind::ContentDiffers, prefix + name);
     }
 
+    const platform::OpenFolder originalRoot_;
+    const platform::OpenFolder copyRoot_;
     const ListedEntries entries_;
     // Written by the first thread before any helper starts, only read after.
     bool helpersStarted_ = false;
@@ -308,7 +323,7 @@ TreeComparison compareTrees(const QString& original, const QString& copy, Listed
     std::optional<platform::OpenFolder> copyRoot = platform::OpenFolder::open(copy, &result.status);
     if (!copyRoot)
         return result;
-    result.differences = Comparison(entries).run(std::move(*originalRoot), std::move(*copyRoot));
+    result.differences = Comparison(std::move(*originalRoot), std::move(*copyRoot), entries).run();
     return result;
 }
 
