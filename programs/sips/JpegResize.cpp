@@ -87,6 +87,12 @@ bool resizeJpeg(const SourceFile& source, const ResizeRequest& request, std::str
     const bool sideways = swapsSides(orientation);
     const ScaledSize upright = scaledSize(sideways ? storedHeight : storedWidth, sideways ? storedWidth : storedHeight,
                                           request.longerSide);
+    if (upright.width > maximumJpegSide || upright.height > maximumJpegSide) {
+        message = request.source + ": a JPEG is at most " + std::to_string(maximumJpegSide) +
+                  " pixels on a side (libjpeg's limit), and -Z " + std::to_string(request.longerSide) +
+                  " would make it " + std::to_string(upright.width) + " by " + std::to_string(upright.height);
+        return false;
+    }
     // The filter works on the image as stored; the turn comes after, on the small result.
     const int outWidth = sideways ? upright.height : upright.width;
     const int outHeight = sideways ? upright.width : upright.height;

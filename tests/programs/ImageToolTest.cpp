@@ -350,6 +350,39 @@ TEST_F(ImageTool, TheFirstExifBlockGivesTheOrientation)
     }
 }
 
+// libjpeg writes no side longer than 65500 pixels, though -Z takes up to 65535: the tool says so
+// in its help and refuses a larger JPEG result before writing anything, upright or turned.
+TEST_F(ImageTool, AJpegResultIsAtMost65500PixelsOnASide)
+{
+    const ToolRun help = runTool({QStringLiteral("--help")});
+    EXPECT_TRUE(help.out.contains("for a JPEG result at most 65500")) << help.out.toStdString();
+
+    JpegFixture turned = sized(10, 6550);
+    turned.orientation = 6;
+    const struct {
+        const char* name;
+        JpegFixture fixture;
+    } cases[] = {{"upright", sized(6550, 10)}, {"turned", turned}};
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.name);
+        const QString source = jpeg(QStringLiteral("wide.jpg"), each.fixture);
+        const QString target = pathOf(QStringLiteral("wide-out.jpg"));
+        const ToolRun largest = runTool(resizeArguments(QStringLiteral("low"), QStringLiteral("65500"), source, target));
+        ASSERT_EQ(largest.exitCode, 0) << largest.err.toStdString();
+        const QVariantMap written = properties(target);
+        EXPECT_EQ(written.value(QStringLiteral("pixelWidth")), qint64{65500});
+        EXPECT_EQ(written.value(QStringLiteral("pixelHeight")), qint64{100});
+        QFile::remove(target);
+
+        const QStringList before = entries();
+        const ToolRun refused = runTool(resizeArguments(QStringLiteral("low"), QStringLiteral("65501"), source, target));
+        EXPECT_EQ(refused.exitCode, 1);
+        EXPECT_TRUE(refused.err.contains("a JPEG is at most 65500 pixels on a side")) << refused.err.toStdString();
+        EXPECT_TRUE(refused.err.contains("-Z 65501 would make it 65501 by 100")) << refused.err.toStdString();
+        EXPECT_EQ(entries(), before);
+    }
+}
+
 // A Lanczos-3 resampling written from its definition, in double precision on the full decode:
 // output pixel i is centred at (i + 0.5) * in / out - 0.5 and weighs every input pixel within
 // three (widened) lobes, the weights renormalised where the window meets the edge.
@@ -497,7 +530,7 @@ TEST_F(ImageTool, BadInputFailsWithAMessageAndLeavesTheTargetAlone)
         {"negative size", good, high, QStringLiteral("-5")},
         {"size above the JPEG limit", good, high, QStringLiteral("65536")},
         {"size with a unit", good, high, QStringLiteral("12px")},
-        {"a turned result too large to hold", turned, high, QStringLiteral("65535")},
+        {"a turned result too large to hold", turned, high, QStringLiteral("65500")},
         {"a PNG enlarged past what can be held", pngWithAlpha(QStringLiteral("small.png"), 40, 30), high,
          QStringLiteral("65535")},
     };
