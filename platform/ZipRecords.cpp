@@ -86,6 +86,38 @@ public:
         return bytes;
     }
 
+private:
+    Descriptor descriptor_;
+    qint64 size_ = 0;
+    int readError_ = 0;
+};
+
+// Reads a file's small records through a window of it, so that records next to one another
+// cost one pread between them, not one each: the directory's records follow one another, and a
+// local header is followed by its name and extra field.
+class Window {
+public:
+    Window(ArchiveFile& file, qint64 size) : file_(file), size_(size) {}
+
+    [[nodiscard]] ArchiveFile& file() { return file_; }
+
+    // As ArchiveFile::read.
+    std::optional<QByteArray> read(qint64 offset, qint64 count)
+    {
+        if (offset >= start_ && count >= 0 && offset + count <= start_ + bytes_.size())
+            return bytes_.mid(offset - start_, count);
+        if (count > size_ / 2)
+            return file_.read(offset, count);
+        const std::optional<QByteArray> filled = file_.read(offset, std::min(size_, file_.size() - offset));
+        if (!filled)
+            return std::nullopt;
+        bytes_ = *filled;
+        start_ = offset;
+        if (count > bytes_.size())
+            return std::nullopt;
+        return bytes_.left(count);
+    }
+
     // Whether the four bytes at offset are signature.
     bool signatureAt(qint64 offset, const QByteArray& signature)
     {
@@ -94,10 +126,14 @@ public:
     }
 
 private:
-    Descriptor descriptor_;
-    qint64 size_ = 0;
-    int readError_ = 0;
+    ArchiveFile& file_;
+    qint64 size_;
+    QByteArray bytes_;
+    qint64 start_ = 0;
 };
+
+constexpr qint64 directoryWindow = 64 * 1024;
+constexpr qint64 headerWindow = 1024;
 
 Status damaged(const QString& reason)
 {
@@ -218,26 +254,28 @@ std::optional<qint64> findDirectoryStart(ArchiveFile& file, qint64 start)
 // Every directory record's name, and the name of the local header it points at.
 Status checkDirectory(ArchiveFile& file, const DirectoryPlace& place)
 {
+    Window records(file, directoryWindow);
+    Window headers(file, headerWindow);
     const std::optional<qint64> start = findDirectoryStart(file, place.searchFrom);
     if (!start)
         return file.failed() ? cannotRead(file) : damaged(QStringLiteral("no central directory where its end record says"));
     // Data put before the archive (a self-extracting program) moves every offset by as much.
     const qint64 correction = *start - place.stated;
     for (qint64 at = *start;;) {
-        const std::optional<QByteArray> signature = file.read(at, 4);
+        const std::optional<QByteArray> signature = records.read(at, 4);
         if (signature && (*signature == endSignature || *signature == zip64EndSignature))
             return Status::success();
         if (signature && *signature != directorySignature)
             return damaged(QStringLiteral("a central directory record is not one"));
-        const std::optional<QByteArray> record = file.read(at, directoryRecordSize);
+        const std::optional<QByteArray> record = records.read(at, directoryRecordSize);
         if (!record)
             return file.failed() ? cannotRead(file) : damaged(QStringLiteral("the central directory is cut short"));
         const char* fields = record->constData();
         const quint16 nameLength = le16(fields + 28);
         const quint16 extraLength = le16(fields + 30);
         const quint16 commentLength = le16(fields + 32);
-        const std::optional<QByteArray> name = file.read(at + directoryRecordSize, nameLength);
-        const std::optional<QByteArray> extra = file.read(at + directoryRecordSize + nameLength, extraLength);
+        const std::optional<QByteArray> name = records.read(at + directoryRecordSize, nameLength);
+        const std::optional<QByteArray> extra = records.read(at + directoryRecordSize + nameLength, extraLength);
         if (!name || !extra)
             return file.failed() ? cannotRead(file) : damaged(QStringLiteral("the central directory is cut short"));
         if (Status checked = checkName(*name); !checked)
@@ -248,10 +286,10 @@ Status checkDirectory(ArchiveFile& file, const DirectoryPlace& place)
             const int skipped = (le32(fields + 24) == unknown32 ? 1 : 0) + (le32(fields + 20) == unknown32 ? 1 : 0);
             localOffset = static_cast<qint64>(std::min<quint64>(zip64Value(*extra, skipped).value_or(0), quint64{1} << 62));
         }
-        if (file.signatureAt(localOffset, localHeaderSignature)) {
-            const std::optional<QByteArray> header = file.read(localOffset, localHeaderSize);
+        if (headers.signatureAt(localOffset, localHeaderSignature)) {
+            const std::optional<QByteArray> header = headers.read(localOffset, localHeaderSize);
             const std::optional<QByteArray> localName =
-                header ? file.read(localOffset + localHeaderSize, le16(header->constData() + 26)) : std::nullopt;
+                header ? headers.read(localOffset + localHeaderSize, le16(header->constData() + 26)) : std::nullopt;
             if (localName) {
                 if (Status checked = checkName(*localName); !checked)
                     return checked;
@@ -266,12 +304,13 @@ Status checkDirectory(ArchiveFile& file, const DirectoryPlace& place)
 // The local headers one after another from the start, as a reader without the directory meets them.
 Status checkLocalHeaders(ArchiveFile& file)
 {
+    Window headers(file, headerWindow);
     qint64 at = 0;
     // A mark some programs write before the first header of a split or spanned archive.
-    if (file.signatureAt(0, QByteArray("PK\x07\x08", 4)) || file.signatureAt(0, QByteArrayLiteral("PK00")))
+    if (headers.signatureAt(0, QByteArray("PK\x07\x08", 4)) || headers.signatureAt(0, QByteArrayLiteral("PK00")))
         at = 4;
     for (bool first = true;; first = false) {
-        const std::optional<QByteArray> signature = file.read(at, 4);
+        const std::optional<QByteArray> signature = headers.read(at, 4);
         if (!signature)
             return file.failed() ? cannotRead(file) : Status::success();
         if (*signature == directorySignature || *signature == endSignature || *signature == zip64EndSignature)
@@ -282,14 +321,14 @@ Status checkLocalHeaders(ArchiveFile& file)
                 return Status::success();
             return damaged(QStringLiteral("unknown bytes after an entry, and no central directory to find the next"));
         }
-        const std::optional<QByteArray> header = file.read(at, localHeaderSize);
+        const std::optional<QByteArray> header = headers.read(at, localHeaderSize);
         if (!header)
             return file.failed() ? cannotRead(file) : Status::success();
         const char* fields = header->constData();
         const quint16 nameLength = le16(fields + 26);
         const quint16 extraLength = le16(fields + 28);
-        const std::optional<QByteArray> name = file.read(at + localHeaderSize, nameLength);
-        const std::optional<QByteArray> extra = file.read(at + localHeaderSize + nameLength, extraLength);
+        const std::optional<QByteArray> name = headers.read(at + localHeaderSize, nameLength);
+        const std::optional<QByteArray> extra = headers.read(at + localHeaderSize + nameLength, extraLength);
         if (!name || !extra)
             return file.failed() ? cannotRead(file) : Status::success();
         if (Status checked = checkName(*name); !checked)
