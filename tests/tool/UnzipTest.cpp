@@ -81,6 +81,13 @@ QByteArray contentOf(const QString& path)
     return platform::readWholeFile(path).value_or("(unreadable)");
 }
 
+// How a test archive is laid out around its entries.
+enum class Layout {
+    AsWritten,
+    LongComment,    // withLongComment: read header by header
+    ProgramBefore,  // bytes put before it, as a self-extracting archive has: every offset is off
+};
+
 // The archive with a comment so long that its end record lies further from the end of the file
 // than a reader looks for it: libarchive then reads the local headers one after another.
 QByteArray withLongComment(QByteArray archive)
@@ -89,6 +96,19 @@ QByteArray withLongComment(QByteArray archive)
     archive[archive.size() - 2] = static_cast<char>(commentLength & 0xFF);
     archive[archive.size() - 1] = static_cast<char>(commentLength >> 8);
     return archive + QByteArray(commentLength, 'c');
+}
+
+QByteArray laidOut(const QByteArray& archive, Layout layout)
+{
+    switch (layout) {
+    case Layout::AsWritten:
+        return archive;
+    case Layout::LongComment:
+        return withLongComment(archive);
+    case Layout::ProgramBefore:
+        return QByteArray(3000, '\x90') + archive;
+    }
+    return archive;
 }
 
 class UnzipTest : public testsupport::TemporaryFolderTest {
@@ -254,19 +274,20 @@ TEST_F(UnzipTest, ANulByteInAnEntryNameRefusesTheArchive)
     const struct {
         const char* what;
         ZipEntry entry;
-        bool endRecordFound;
+        Layout layout;
     } cases[] = {
-        {"in both records", file(nulName, "x"), true},
-        {"before a climb", file(QByteArray("ok\0\0\0/../../e", 14), "x"), true},
-        {"in a folder's name", folder(QByteArray("sub\0dir", 7)), true},
-        {"in the local header only", onlyLocal, true},
-        {"in the central directory only", onlyInDirectory, true},
-        {"read header by header", file(nulName, "x"), false},
+        {"in both records", file(nulName, "x"), Layout::AsWritten},
+        {"before a climb", file(QByteArray("ok\0\0\0/../../e", 14), "x"), Layout::AsWritten},
+        {"in a folder's name", folder(QByteArray("sub\0dir", 7)), Layout::AsWritten},
+        {"in the local header only", onlyLocal, Layout::AsWritten},
+        {"in the local header only, a program before the archive", onlyLocal, Layout::ProgramBefore},
+        {"in the central directory only", onlyInDirectory, Layout::AsWritten},
+        {"read header by header", file(nulName, "x"), Layout::LongComment},
     };
     for (const auto& each : cases) {
         SCOPED_TRACE(each.what);
         const QByteArray archive = testsupport::zipArchive({file("harmless.txt", "fine"), each.entry});
-        const QString path = writeFile(QStringLiteral("in/archive.zip"), each.endRecordFound ? archive : withLongComment(archive));
+        const QString path = writeFile(QStringLiteral("in/archive.zip"), laidOut(archive, each.layout));
         expectRefused(path, QStringLiteral("has a NUL byte in its name"));
         EXPECT_EQ(treeOf(root()), (QStringList{QStringLiteral("in/"), QStringLiteral("in/archive.zip")}));
     }
@@ -276,7 +297,8 @@ TEST_F(UnzipTest, ANulByteInAnEntryNameRefusesTheArchive)
 }
 
 // Read header by header, an archive unpacks as long as each entry's length stands before its
-// data; through the central directory, a length after the data is fine too.
+// data; through the central directory, a length after the data is fine too, and so are bytes
+// before the archive.
 TEST_F(UnzipTest, HeaderByHeaderTheStoredLengthsLeadFromEntryToEntry)
 {
     ZipEntry streamed = file("b.txt", QByteArray(5000, 's'));
@@ -294,6 +316,9 @@ TEST_F(UnzipTest, HeaderByHeaderTheStoredLengthsLeadFromEntryToEntry)
          testsupport::zipArchive({file("a.txt", "a"), streamed, folder("docs"), file("docs/c.txt", "c")})},
         {"lengths before the data, header by header",
          withLongComment(testsupport::zipArchive({file("a.txt", "a"), deflated, folder("docs"), file("docs/c.txt", "c")}))},
+        {"a program before the archive",
+         laidOut(testsupport::zipArchive({file("a.txt", "a"), streamed, folder("docs"), file("docs/c.txt", "c")}),
+                 Layout::ProgramBefore)},
     };
     for (const auto& each : readable) {
         SCOPED_TRACE(each.what);
