@@ -86,6 +86,7 @@ enum class Layout {
     AsWritten,
     LongComment,    // withLongComment: read header by header
     ProgramBefore,  // bytes put before it, as a self-extracting archive has: every offset is off
+    Zip64End,       // ZIP64's end record gives the directory's place
 };
 
 // The archive with a comment so long that its end record lies further from the end of the file
@@ -98,17 +99,19 @@ QByteArray withLongComment(QByteArray archive)
     return archive + QByteArray(commentLength, 'c');
 }
 
-QByteArray laidOut(const QByteArray& archive, Layout layout)
+QByteArray archiveOf(const QList<ZipEntry>& entries, Layout layout)
 {
     switch (layout) {
     case Layout::AsWritten:
-        return archive;
+        return testsupport::zipArchive(entries);
     case Layout::LongComment:
-        return withLongComment(archive);
+        return withLongComment(testsupport::zipArchive(entries));
     case Layout::ProgramBefore:
-        return QByteArray(3000, '\x90') + archive;
+        return QByteArray(3000, '\x90') + testsupport::zipArchive(entries);
+    case Layout::Zip64End:
+        return testsupport::zipArchive(entries, testsupport::ZipEnd::Zip64);
     }
-    return archive;
+    return {};
 }
 
 class UnzipTest : public testsupport::TemporaryFolderTest {
@@ -281,13 +284,14 @@ TEST_F(UnzipTest, ANulByteInAnEntryNameRefusesTheArchive)
         {"in a folder's name", folder(QByteArray("sub\0dir", 7)), Layout::AsWritten},
         {"in the local header only", onlyLocal, Layout::AsWritten},
         {"in the local header only, a program before the archive", onlyLocal, Layout::ProgramBefore},
+        {"in the local header only, a ZIP64 end record", onlyLocal, Layout::Zip64End},
         {"in the central directory only", onlyInDirectory, Layout::AsWritten},
         {"read header by header", file(nulName, "x"), Layout::LongComment},
     };
     for (const auto& each : cases) {
         SCOPED_TRACE(each.what);
-        const QByteArray archive = testsupport::zipArchive({file("harmless.txt", "fine"), each.entry});
-        const QString path = writeFile(QStringLiteral("in/archive.zip"), laidOut(archive, each.layout));
+        const QString path =
+            writeFile(QStringLiteral("in/archive.zip"), archiveOf({file("harmless.txt", "fine"), each.entry}, each.layout));
         expectRefused(path, QStringLiteral("has a NUL byte in its name"));
         EXPECT_EQ(treeOf(root()), (QStringList{QStringLiteral("in/"), QStringLiteral("in/archive.zip")}));
     }
@@ -298,8 +302,8 @@ TEST_F(UnzipTest, ANulByteInAnEntryNameRefusesTheArchive)
 
 // Read header by header, an archive unpacks as long as each entry's length stands before its
 // data; through the central directory, a length after the data is fine too, and so are bytes
-// before the archive.
-TEST_F(UnzipTest, HeaderByHeaderTheStoredLengthsLeadFromEntryToEntry)
+// before the archive and a ZIP64 end record.
+TEST_F(UnzipTest, EachLayoutUnpacksWhereItsEntriesCanBeFollowed)
 {
     ZipEntry streamed = file("b.txt", QByteArray(5000, 's'));
     streamed.deflated = true;
@@ -315,10 +319,11 @@ TEST_F(UnzipTest, HeaderByHeaderTheStoredLengthsLeadFromEntryToEntry)
         {"a length after the data, through the directory",
          testsupport::zipArchive({file("a.txt", "a"), streamed, folder("docs"), file("docs/c.txt", "c")})},
         {"lengths before the data, header by header",
-         withLongComment(testsupport::zipArchive({file("a.txt", "a"), deflated, folder("docs"), file("docs/c.txt", "c")}))},
+         archiveOf({file("a.txt", "a"), deflated, folder("docs"), file("docs/c.txt", "c")}, Layout::LongComment)},
         {"a program before the archive",
-         laidOut(testsupport::zipArchive({file("a.txt", "a"), streamed, folder("docs"), file("docs/c.txt", "c")}),
-                 Layout::ProgramBefore)},
+         archiveOf({file("a.txt", "a"), streamed, folder("docs"), file("docs/c.txt", "c")}, Layout::ProgramBefore)},
+        {"a ZIP64 end record",
+         archiveOf({file("a.txt", "a"), streamed, folder("docs"), file("docs/c.txt", "c")}, Layout::Zip64End)},
     };
     for (const auto& each : readable) {
         SCOPED_TRACE(each.what);
@@ -331,7 +336,7 @@ TEST_F(UnzipTest, HeaderByHeaderTheStoredLengthsLeadFromEntryToEntry)
 
     ASSERT_TRUE(platform::removeTree(pathOf(QStringLiteral("in"))));
     const QString archive = writeFile(QStringLiteral("in/archive.zip"),
-                                      withLongComment(testsupport::zipArchive({file("a.txt", "a"), streamed, file("c.txt", "c")})));
+                                      archiveOf({file("a.txt", "a"), streamed, file("c.txt", "c")}, Layout::LongComment));
     expectRefused(archive, QStringLiteral("entry b.txt stores its length after its data"));
 }
 
