@@ -24,8 +24,8 @@ constexpr qint64 endRecordSize = 22;
 constexpr qint64 endRecordWindow = 16 * 1024;  // how far from the end libarchive looks for it
 constexpr qint64 directoryRecordSize = 46;
 constexpr qint64 localHeaderSize = 30;
-constexpr quint32 unknown32 = 0xFFFFFFFF;     // a 32-bit field whose value is in the ZIP64 extra field
-constexpr quint16 lengthAfterData = 0x0008;   // general-purpose bit 3: sizes in a data descriptor
+constexpr quint32 unknown32 = 0xFFFFFFFF;    // a 32-bit field whose value is in the ZIP64 extra field
+constexpr quint16 lengthAfterData = 0x0008;  // general-purpose bit 3: sizes in a data descriptor
 constexpr quint16 zip64ExtraField = 0x0001;
 
 const QByteArray localHeaderSignature("PK\x03\x04", 4);
@@ -47,6 +47,13 @@ quint32 le32(const char* bytes)
 quint64 le64(const char* bytes)
 {
     return static_cast<quint64>(le32(bytes)) | static_cast<quint64>(le32(bytes + 4)) << 32;
+}
+
+// A 64-bit offset or size from the archive as a file offset: a huge one stays beyond any file
+// rather than turning negative.
+qint64 asOffset(quint64 value)
+{
+    return static_cast<qint64>(std::min<quint64>(value, quint64{1} << 62));
 }
 
 class ArchiveFile {
@@ -75,8 +82,10 @@ public:
         QByteArray bytes(count, Qt::Uninitialized);
         qint64 done = 0;
         while (done < count) {
-            const ssize_t got = retryOnInterrupt(
-                [&] { return ::pread(descriptor_.get(), bytes.data() + done, static_cast<size_t>(count - done), offset + done); });
+            const ssize_t got = retryOnInterrupt([&] {
+                return ::pread(descriptor_.get(), bytes.data() + done, static_cast<size_t>(count - done),
+                               offset + done);
+            });
             if (got <= 0) {
                 readError_ = got < 0 ? errno : EIO;
                 return std::nullopt;
@@ -215,14 +224,14 @@ std::optional<DirectoryPlace> findDirectory(ArchiveFile& file)
     if (found >= 20 && bytes->mid(found - 20, 4) == zip64LocatorSignature) {
         const char* locator = end - 20;
         if (le32(locator + 4) == 0 && le32(locator + 16) == 1) {
-            const auto zip64EndOffset = static_cast<qint64>(std::min<quint64>(le64(locator + 8), quint64{1} << 62));
+            const auto zip64EndOffset = asOffset(le64(locator + 8));
             if (const std::optional<QByteArray> zip64End = file.read(zip64EndOffset, 56)) {
                 const quint64 zip64EndSize = le64(zip64End->constData() + 4) + 12;
                 if (zip64EndSize >= 56 && zip64EndSize <= 16384 &&
-                    file.read(zip64EndOffset, static_cast<qint64>(zip64EndSize)) && le32(zip64End->constData() + 16) == 0 &&
-                    le32(zip64End->constData() + 20) == 0 &&
+                    file.read(zip64EndOffset, static_cast<qint64>(zip64EndSize)) &&
+                    le32(zip64End->constData() + 16) == 0 && le32(zip64End->constData() + 20) == 0 &&
                     le64(zip64End->constData() + 24) == le64(zip64End->constData() + 32)) {
-                    const auto offset = static_cast<qint64>(std::min<quint64>(le64(zip64End->constData() + 48), quint64{1} << 62));
+                    const auto offset = asOffset(le64(zip64End->constData() + 48));
                     place = DirectoryPlace{offset, offset};
                 }
             }
@@ -258,7 +267,8 @@ Status checkDirectory(ArchiveFile& file, const DirectoryPlace& place)
     Window headers(file, headerWindow);
     const std::optional<qint64> start = findDirectoryStart(file, place.searchFrom);
     if (!start)
-        return file.failed() ? cannotRead(file) : damaged(QStringLiteral("no central directory where its end record says"));
+        return file.failed() ? cannotRead(file)
+                             : damaged(QStringLiteral("no central directory where its end record says"));
     // Data put before the archive (a self-extracting program) moves every offset by as much.
     const qint64 correction = *start - place.stated;
     for (qint64 at = *start;;) {
@@ -284,7 +294,7 @@ Status checkDirectory(ArchiveFile& file, const DirectoryPlace& place)
         qint64 localOffset = qint64{le32(fields + 42)} + correction;
         if (localOffset == unknown32) {
             const int skipped = (le32(fields + 24) == unknown32 ? 1 : 0) + (le32(fields + 20) == unknown32 ? 1 : 0);
-            localOffset = static_cast<qint64>(std::min<quint64>(zip64Value(*extra, skipped).value_or(0), quint64{1} << 62));
+            localOffset = asOffset(zip64Value(*extra, skipped).value_or(0));
         }
         if (headers.signatureAt(localOffset, localHeaderSignature)) {
             const std::optional<QByteArray> header = headers.read(localOffset, localHeaderSize);
@@ -319,7 +329,8 @@ Status checkLocalHeaders(ArchiveFile& file)
             // Not an archive at all: libarchive says so.
             if (first)
                 return Status::success();
-            return damaged(QStringLiteral("unknown bytes after an entry, and no central directory to find the next"));
+            return damaged(
+                QStringLiteral("unknown bytes after an entry, and no usable central directory leads to the next"));
         }
         const std::optional<QByteArray> header = headers.read(at, localHeaderSize);
         if (!header)
@@ -334,14 +345,16 @@ Status checkLocalHeaders(ArchiveFile& file)
         if (Status checked = checkName(*name); !checked)
             return checked;
         if (le16(fields + 6) & lengthAfterData)
-            return damaged(QStringLiteral("entry %1 stores its length after its data, and there is no central directory to find the next")
-                               .arg(shownName(*name)));
+            return damaged(
+                QStringLiteral(
+                    "entry %1 stores its length after its data, and no usable central directory leads to the next")
+                    .arg(shownName(*name)));
         qint64 storedSize = le32(fields + 18);
         if (storedSize == unknown32) {
             const std::optional<quint64> zip64Size = zip64Value(*extra, le32(fields + 22) == unknown32 ? 1 : 0);
             if (!zip64Size)
                 return damaged(QStringLiteral("entry %1 has no size").arg(shownName(*name)));
-            storedSize = static_cast<qint64>(std::min<quint64>(*zip64Size, quint64{1} << 62));
+            storedSize = asOffset(*zip64Size);
         }
         at += localHeaderSize + nameLength + extraLength + storedSize;
     }

@@ -280,7 +280,7 @@ TEST_F(UnzipTest, ANulByteInAnEntryNameRefusesTheArchive)
         Layout layout;
     } cases[] = {
         {"in both records", file(nulName, "x"), Layout::AsWritten},
-        {"before a climb", file(QByteArray("ok\0\0\0/../../e", 14), "x"), Layout::AsWritten},
+        {"before a climb", file(QByteArray("ok\0\0\0/../../e", 13), "x"), Layout::AsWritten},
         {"in a folder's name", folder(QByteArray("sub\0dir", 7)), Layout::AsWritten},
         {"in the local header only", onlyLocal, Layout::AsWritten},
         {"in the local header only, a program before the archive", onlyLocal, Layout::ProgramBefore},
