@@ -2,9 +2,12 @@
 #include "ImportPreview.h"
 
 #include "Transfer.h"
+#include "TreeComparison.h"
 #include "TreeListing.h"
 
 #include "platform/Paths.h"
+
+#include <set>
 
 namespace Transfer {
 namespace {
@@ -23,17 +26,21 @@ std::string shownName(const std::string& prefix, const TreeListing::value_type& 
     return prefix + entry.first + (entry.second.kind == ListedKind::Folder ? "/" : "");
 }
 
-void previewFolder(const std::string& prefix, const TreeListing& source, const TreeListing& host, DeleteStep deleteStep,
-                   ImportPreview& preview)
+// differing holds the paths that the host and the source both hold and that differ.
+void previewFolder(const std::string& prefix, const TreeListing& source, const TreeListing& host,
+                   const std::set<std::string>& differing, DeleteStep deleteStep, ImportPreview& preview)
 {
     for (const auto& entry : source) {
         const auto namesake = host.find(entry.first);
+        const bool named = isNamedInPreview(source, entry);
         if (namesake == host.end()) {
-            if (isNamedInPreview(source, entry))
+            if (named)
                 preview.added.push_back(shownName(prefix, entry));
-        } else if (entry.second.kind != ListedKind::Folder || namesake->second.kind != ListedKind::Folder) {
-            // A folder meets a folder and merges; anything else takes the host item's place.
+        } else if (differing.contains(entry.first)) {
+            // Anything but a folder meeting a folder takes the host item's place.
             preview.replaced.push_back(shownName(prefix, entry));
+        } else if (named) {
+            preview.unchanged.push_back(shownName(prefix, entry));
         }
     }
     if (deleteStep == DeleteStep::Skipped)
@@ -72,8 +79,14 @@ platform::Status previewImport(const QString& source, const HostFolders& host, D
             return status;
         if (platform::Status status = listTree(pair.hostFolder, ListedEntries::VisibleTopLevel, hostListing); !status)
             return status;
-        previewFolder(platform::toNativePath(pair.name).toStdString() + '/', sourceListing, hostListing, deleteStep,
-                      preview);
+        std::set<std::string> differing;
+        for (const Difference& difference :
+             compareListings(pair.hostFolder, hostListing, pair.sourceFolder, sourceListing)) {
+            if (hostListing.contains(difference.relativePath) && sourceListing.contains(difference.relativePath))
+                differing.insert(difference.relativePath);
+        }
+        previewFolder(platform::toNativePath(pair.name).toStdString() + '/', sourceListing, hostListing, differing,
+                      deleteStep, preview);
     }
     return platform::Status::success();
 }
@@ -85,6 +98,7 @@ QByteArray previewText(const ImportPreview& preview, DeleteStep deleteStep, Name
     appendGroup(text, QStringLiteral("置き換え"), preview.replaced, listing);
     if (deleteStep == DeleteStep::Taken)
         appendGroup(text, QStringLiteral("削除"), preview.removed, listing);
+    appendGroup(text, QStringLiteral("変更なし"), preview.unchanged, listing);
     return text;
 }
 
