@@ -84,8 +84,9 @@ public:
         if (line_)
             line_->stop();
         cancellation_.cancel();
-        writeText(stderr, cancellation_.isCancelled() ? QStringLiteral("キャンセルしています…\n")
-                                                      : QStringLiteral("切り替えが始まっているため、最後まで続けます\n"));
+        writeText(stderr, cancellation_.isCancelled()
+                              ? QStringLiteral("キャンセルしています…\n")
+                              : QStringLiteral("切り替えが始まっているため、最後まで続けます\n"));
     }
 
     [[nodiscard]] int exitStatus() const
@@ -128,8 +129,9 @@ int badUsage(const QString& problem)
     return kExitBadUsage;
 }
 
-// The arguments after the program's name, as the file system's bytes would name them (Paths.h): QCoreApplication::arguments()
-// would turn a byte that is not UTF-8 into U+FFFD, and so name another folder.
+// The arguments after the program's name, as the file system's bytes would name them (Paths.h):
+// QCoreApplication::arguments() would turn a byte that is not UTF-8 into U+FFFD, and so name
+// another folder.
 QStringList argumentsAsPaths(int argc, char** argv)
 {
     QStringList arguments;
@@ -187,7 +189,7 @@ int commandLineMain(int argc, char** argv)
     }
     if (arguments.version) {
         writeText(stdout, QStringLiteral("%1 %2\n").arg(QCoreApplication::applicationName(),
-                                                         QCoreApplication::applicationVersion()));
+                                                        QCoreApplication::applicationVersion()));
         return kExitSuccess;
     }
 

@@ -9,7 +9,7 @@ namespace {
 
 struct Switch {
     const char16_t* name;
-    bool Arguments::* flag;
+    bool Arguments::*flag;
 };
 
 const std::array kSwitches{

@@ -66,8 +66,8 @@ double shareDone(const ProgressSnapshot& snapshot)
     const double total = weighed(snapshot.filesTotal, snapshot.bytesTotal);
     if (total <= 0)
         return 0;
-    const double done = weighed(std::min(snapshot.filesDone, snapshot.filesTotal),
-                                std::min(snapshot.bytesDone, snapshot.bytesTotal));
+    const double done =
+        weighed(std::min(snapshot.filesDone, snapshot.filesTotal), std::min(snapshot.bytesDone, snapshot.bytesTotal));
     return std::clamp(done / total, 0.0, 1.0);
 }
 

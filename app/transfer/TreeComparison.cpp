@@ -101,9 +101,7 @@ std::vector<Difference> compareListings(const QString& original, const TreeListi
     quint64 sameSizedBytes = 0;
     auto originalEntry = originalListing.begin();
     auto copyEntry = copyListing.begin();
-    const auto report = [&](DifferenceKind kind, const std::string& path) {
-        differences.push_back({kind, path});
-    };
+    const auto report = [&](DifferenceKind kind, const std::string& path) { differences.push_back({kind, path}); };
     while (originalEntry != originalListing.end() || copyEntry != copyListing.end()) {
         if (copyEntry == copyListing.end() ||
             (originalEntry != originalListing.end() && originalEntry->first < copyEntry->first)) {

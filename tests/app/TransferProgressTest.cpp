@@ -119,10 +119,10 @@ TEST(ProgressText, TimeLeftAndPercent)
         quint64 bytesDone, bytesTotal;
         int percent;
     } shares[] = {
-        {1, 3, kFile, kFile, 50},             // one big file done, two empty ones to go
-        {1, 4, 0, 0, 25},                     // only empty files
-        {0, 1, kFile / 2, 3 * kFile, 12},     // half of a file's bytes landed
-        {9, 4, 8 * kFile, 3 * kFile, 100},    // more landed than counted (files added meanwhile)
+        {1, 3, kFile, kFile, 50},           // one big file done, two empty ones to go
+        {1, 4, 0, 0, 25},                   // only empty files
+        {0, 1, kFile / 2, 3 * kFile, 12},   // half of a file's bytes landed
+        {9, 4, 8 * kFile, 3 * kFile, 100},  // more landed than counted (files added meanwhile)
         {0, 0, 0, 0, 0},
     };
     for (const auto& row : shares) {
