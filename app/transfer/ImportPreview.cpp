@@ -26,20 +26,40 @@ std::string shownName(const std::string& prefix, const TreeListing::value_type& 
     return prefix + entry.first + (entry.second.kind == ListedKind::Folder ? "/" : "");
 }
 
-// differing holds the paths that the host and the source both hold and that differ.
-void previewFolder(const std::string& prefix, const TreeListing& source, const TreeListing& host,
-                   const std::set<std::string>& differing, DeleteStep deleteStep, ImportPreview& preview)
+// True when path lies below one of the folders (paths without a final "/").
+bool liesBelowAny(const std::string& path, const std::set<std::string>& folders)
 {
+    for (size_t slash = path.find('/'); slash != std::string::npos; slash = path.find('/', slash + 1)) {
+        if (folders.contains(path.substr(0, slash)))
+            return true;
+    }
+    return false;
+}
+
+// differing holds the paths that the host and the source both hold and whose items differ; null
+// when the contents were not compared.
+void previewFolder(const std::string& prefix, const TreeListing& source, const TreeListing& host,
+                   const std::set<std::string>* differing, DeleteStep deleteStep, ImportPreview& preview)
+{
+    std::set<std::string> conflicting;
     for (const auto& entry : source) {
+        if (liesBelowAny(entry.first, conflicting))
+            continue;
         const auto namesake = host.find(entry.first);
         const bool named = isNamedInPreview(source, entry);
+        const bool sourceIsFolder = entry.second.kind == ListedKind::Folder;
         if (namesake == host.end()) {
             if (named)
                 preview.added.push_back(shownName(prefix, entry));
-        } else if (differing.contains(entry.first)) {
-            // Anything but a folder meeting a folder takes the host item's place.
+        } else if (deleteStep == DeleteStep::Skipped && sourceIsFolder != (namesake->second.kind == ListedKind::Folder)) {
+            // Merging cannot put a folder where a non-folder is, nor the other way round.
+            conflicting.insert(entry.first);
+            preview.conflicts.push_back(prefix + entry.first);
+        } else if (differing ? differing->contains(entry.first)
+                             : !sourceIsFolder || namesake->second.kind != ListedKind::Folder) {
+            // A folder meets a folder and merges; anything else takes the host item's place.
             preview.replaced.push_back(shownName(prefix, entry));
-        } else if (named) {
+        } else if (named && differing) {
             preview.unchanged.push_back(shownName(prefix, entry));
         }
     }
@@ -65,12 +85,18 @@ void appendGroup(QByteArray& text, const QString& label, const std::vector<std::
 platform::Status previewImport(const QString& source, const HostFolders& host, DeleteStep deleteStep,
                                ImportPreview& preview)
 {
+    return previewImportOf(platform::joinPath(source, kMattesFolderName), platform::joinPath(source, kPresetsFolderName),
+                           host, deleteStep, ContentCheck::Compare, preview);
+}
+
+platform::Status previewImportOf(const QString& mattes, const QString& presets, const HostFolders& host,
+                                 DeleteStep deleteStep, ContentCheck contents, ImportPreview& preview)
+{
     const struct {
-        QString sourceFolder;
+        const QString& sourceFolder;
         const QString& hostFolder;
         const QString& name;
-    } pairs[] = {{platform::joinPath(source, kMattesFolderName), host.mattes, kMattesFolderName},
-                 {platform::joinPath(source, kPresetsFolderName), host.presets, kPresetsFolderName}};
+    } pairs[] = {{mattes, host.mattes, kMattesFolderName}, {presets, host.presets, kPresetsFolderName}};
     for (const auto& pair : pairs) {
         TreeListing sourceListing;
         TreeListing hostListing;
@@ -80,13 +106,15 @@ platform::Status previewImport(const QString& source, const HostFolders& host, D
         if (platform::Status status = listTree(pair.hostFolder, ListedEntries::VisibleTopLevel, hostListing); !status)
             return status;
         std::set<std::string> differing;
-        for (const Difference& difference :
-             compareListings(pair.hostFolder, hostListing, pair.sourceFolder, sourceListing)) {
-            if (hostListing.contains(difference.relativePath) && sourceListing.contains(difference.relativePath))
-                differing.insert(difference.relativePath);
+        if (contents == ContentCheck::Compare) {
+            for (const Difference& difference :
+                 compareListings(pair.hostFolder, hostListing, pair.sourceFolder, sourceListing)) {
+                if (hostListing.contains(difference.relativePath) && sourceListing.contains(difference.relativePath))
+                    differing.insert(difference.relativePath);
+            }
         }
-        previewFolder(platform::toNativePath(pair.name).toStdString() + '/', sourceListing, hostListing, differing,
-                      deleteStep, preview);
+        previewFolder(platform::toNativePath(pair.name).toStdString() + '/', sourceListing, hostListing,
+                      contents == ContentCheck::Compare ? &differing : nullptr, deleteStep, preview);
     }
     return platform::Status::success();
 }
@@ -99,6 +127,8 @@ QByteArray previewText(const ImportPreview& preview, DeleteStep deleteStep, Name
     if (deleteStep == DeleteStep::Taken)
         appendGroup(text, QStringLiteral("削除"), preview.removed, listing);
     appendGroup(text, QStringLiteral("変更なし"), preview.unchanged, listing);
+    if (!preview.conflicts.empty())
+        appendGroup(text, QStringLiteral("衝突（取り込みは失敗します）"), preview.conflicts, listing);
     return text;
 }
 

@@ -76,6 +76,23 @@ INSTANTIATE_TEST_SUITE_P(
                                      kUnchanged}),
     [](const ::testing::TestParamInfo<PreviewRow>& row) { return std::string(row.param.name); });
 
+TEST_F(ImportPreviewTest, ConflictsShowBesideTheUnchanged)
+{
+    const QString host = hostApp().mid(root().size() + 1);
+    writeFile(host + QStringLiteral("/Mattes/Clash"), "a file where the source has a folder");
+    writeFile(QStringLiteral("backup/Mattes/Clash/inner"), "below the conflict");
+    writeFile(host + QStringLiteral("/Presets/same"), "same preset");
+    writeFile(QStringLiteral("backup/Presets/same"), "same preset");
+
+    const Finished result = run({QStringLiteral("import"), QStringLiteral("backup"), QStringLiteral("--dry-run")});
+    EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
+    EXPECT_EQ(result.out, QStringLiteral("取り込みの予定（何も変更していません）\n"
+                                         "追加: 3 件\n  Mattes/Deep/.inner\n  Mattes/fresh.qlm\n  Presets/cool\n"
+                                         "置き換え: 2 件\n  Mattes/m1\n  Presets/warm\n"
+                                         "変更なし: 1 件\n  Presets/same\n"
+                                         "衝突（取り込みは失敗します）: 1 件\n  Mattes/Clash\n"));
+}
+
 TEST_F(ImportPreviewTest, ShowsTheFirstNamesUnlessAllAreAsked)
 {
     for (int index = 0; index < 12; ++index)
