@@ -13,7 +13,7 @@ class QMessageBox;
 namespace platform {
 
 // A modal alert with a message, an informative text shown verbatim, a default button and an
-// optional alternate button.
+// optional alternate button, titled with the bundle's display name (platform/BundleIdentity.h).
 class AlertBox {
 public:
     // A null alternateCaption gives an alert with the default button alone; an empty

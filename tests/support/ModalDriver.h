@@ -14,6 +14,7 @@ class QMessageBox;
 namespace testsupport {
 
 struct SeenMessageBox {
+    QString title;
     QString text;
     QString informativeText;
     QStringList buttons;      // captions in the order the box holds them
