@@ -11,8 +11,9 @@ struct LoadedMainWindow {
     std::unique_ptr<AppDelegate> delegate;
 };
 
-// Loads the main window, connects it and its two buttons to a new delegate and runs the
-// delegate's awakeFromNib. Needs a QApplication; the window is not shown yet.
+// Loads the main window, connects it and its two buttons to a new delegate, makes it the
+// application's main window (the one alerts belong to), shows it and runs the delegate's
+// awakeFromNib, whose alerts come up over it. Needs a QApplication.
 [[nodiscard]] LoadedMainWindow loadMainWindow();
 
 // The program's entry point without arguments, the application's main routine: the window
