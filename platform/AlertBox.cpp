@@ -1,6 +1,7 @@
 // The alert box over QMessageBox.
 #include "platform/AlertBox.h"
 
+#include "platform/BundleIdentity.h"
 #include "platform/Window.h"
 
 #include <QAbstractButton>
@@ -27,6 +28,8 @@ AlertBox::AlertBox(const QString& message, const QString& informativeText, const
                    const QString& alternateCaption, QWidget* owner)
     : box_(new QMessageBox(windowOfAlert(owner)))
 {
+    // Titled with the name the user finds the program by in the menu.
+    box_->setWindowTitle(bundleDisplayName());
     box_->setIcon(QMessageBox::Information);
     // Plain text throughout: nothing the caller passes is read as markup or opened as a link.
     box_->setTextFormat(Qt::PlainText);

@@ -13,7 +13,7 @@ class QWidget;
 namespace platform {
 
 // A modal alert with a message, an informative text shown verbatim, a default button and an
-// optional alternate button.
+// optional alternate button, titled with the bundle's display name (platform/BundleIdentity.h).
 //
 // The alert belongs to a window: owner when one is given, else the application's main window
 // (mainWindow() in Window.h), else the active window. It is that window's child, transient for it,

@@ -30,6 +30,7 @@ void MessageBoxAnswerer::poll()
     if (!box || !box->isVisible())
         return;
     SeenMessageBox seen;
+    seen.title = box->windowTitle();
     seen.text = box->text();
     seen.informativeText = box->informativeText();
     for (QAbstractButton* button : box->buttons())

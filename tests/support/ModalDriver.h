@@ -15,6 +15,7 @@ class QWidget;
 namespace testsupport {
 
 struct SeenMessageBox {
+    QString title;
     QString text;
     QString informativeText;
     QStringList buttons;      // captions in the order the box holds them
