@@ -9,6 +9,7 @@
 
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
@@ -87,6 +88,9 @@ TEST_P(WindowScenarioTest, RunsThroughTheWindow)
     const QList<testsupport::SeenMessageBox>& seen = answerer.seen();
     ASSERT_EQ(seen.size(), captions.size());
     EXPECT_EQ(answerer.unexpected(), 0);
+    // Every question and alert belongs to the main window, so a window manager keeps it above it.
+    for (const testsupport::SeenMessageBox& box : seen)
+        EXPECT_EQ(box.parent, loaded.window.get()) << box.text.toStdString();
     qsizetype next = 0;
     if (scenario.asksQuestion) {
         EXPECT_EQ(seen[0].text, kQuestion);
@@ -142,10 +146,29 @@ TEST_F(WindowTransferTest, StartUpPutsBackWhatAnInterruptedImportKeptAsideAndSay
     testsupport::MessageBoxAnswerer answerer({QStringLiteral("はい")});
     LoadedMainWindow loaded = start();
     ASSERT_EQ(answerer.seen().size(), 1);
+    EXPECT_EQ(answerer.seen()[0].parent, loaded.window.get());
     EXPECT_EQ(answerer.seen()[0].text, QStringLiteral("前回中断された取り込みを取り消しました"));
     EXPECT_EQ(answerer.seen()[0].informativeText, QStringLiteral("マスク・プリセットは取り込み前の状態に戻っています"));
     EXPECT_EQ(snapshot(hostApp()), standardHostTree());
     EXPECT_TRUE(loaded.window->exportButton()->isEnabled());
+}
+
+TEST_F(WindowTransferTest, StartUpWhoseRecoveryFailsSaysWhatWasLeftAndDisablesBothButtons)
+{
+    // A journal that cannot be read: whatever it named stays, and nothing may build on it.
+    prepareHome(QStringLiteral("home"));
+    const QString journal = hostApp() + QStringLiteral("/.ql-mask-preset-journal");
+    writeFile(QStringLiteral("garbled"), "not a journal");
+    ASSERT_TRUE(QFile::rename(pathOf(QStringLiteral("garbled")), journal));
+    const Tree before = snapshot(hostApp());
+    testsupport::MessageBoxAnswerer answerer({QStringLiteral("はい")});
+    LoadedMainWindow loaded = start();
+    ASSERT_EQ(answerer.seen().size(), 1);
+    EXPECT_EQ(answerer.seen()[0].text, QStringLiteral("前回中断された取り込みの後片付けができませんでした"));
+    EXPECT_EQ(answerer.seen()[0].informativeText, QStringLiteral("「%1」が残っています").arg(journal));
+    EXPECT_FALSE(loaded.window->exportButton()->isEnabled());
+    EXPECT_FALSE(loaded.window->inportButton()->isEnabled());
+    EXPECT_EQ(snapshot(hostApp()), before);
 }
 
 TEST_F(WindowTransferTest, ButtonsWhileAnotherRunHoldsTheFoldersSayItAndTouchNothing)
@@ -156,7 +179,10 @@ TEST_F(WindowTransferTest, ButtonsWhileAnotherRunHoldsTheFoldersSayItAndTouchNot
     // Another run holds the lock on the folder of the host folders, as a live import does.
     const platform::FolderLock other = platform::FolderLock::tryTake(hostApp());
     ASSERT_EQ(other.state(), platform::FolderLock::State::Held);
+    // A live run is no failed recovery: the buttons stay, and each run is refused for itself.
     LoadedMainWindow loaded = start();
+    EXPECT_TRUE(loaded.window->exportButton()->isEnabled());
+    EXPECT_TRUE(loaded.window->inportButton()->isEnabled());
     testsupport::MessageBoxAnswerer answerer({QStringLiteral("はい"), kKeepAnswer, QStringLiteral("はい")});
     ASSERT_NE(pressAndOpenChooser(loaded.window->exportButton(), kExportMessage), nullptr);
     ASSERT_TRUE(testsupport::confirmFolderChooser(pathOf(QStringLiteral("dest"))));
