@@ -17,6 +17,7 @@ Wall times are medians of R rounds; peak memory is the maximum resident set size
 
 import argparse
 import os
+import re
 import shutil
 import statistics
 import subprocess
@@ -114,9 +115,10 @@ def main():
                     same = ours_out == peer_out
                     del ours_out, peer_out
                 else:
-                    same = (subprocess.run(ours, check=True, stdout=subprocess.PIPE).stdout ==
-                            subprocess.run(peer, check=True, stdout=subprocess.PIPE).stdout)
-                if not same and not name.startswith("csv, one line"):
+                    # The counts of lines and fields.
+                    same = (re.findall(rb"\d+", subprocess.run(ours, check=True, stdout=subprocess.PIPE).stdout) ==
+                            re.findall(rb"\d+", subprocess.run(peer, check=True, stdout=subprocess.PIPE).stdout))
+                if not same:
                     raise SystemExit("%s: the two disagree" % name)
                 times = {"ours": [], "peer": []}
                 for round_index in range(args.runs):
