@@ -55,7 +55,7 @@ QString HeldFolder::pathOf(const QByteArray& name) const
     return joinPath(path_, fromNativePath(name));
 }
 
-std::optional<std::vector<FolderEntry>> HeldFolder::entries() const
+std::optional<std::vector<HeldEntry>> HeldFolder::entries() const
 {
     // A descriptor of its own: one made by dup would share the read position with ours.
     Descriptor own(retryOnInterrupt([&] { return ::openat(descriptor_.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); }));
@@ -65,7 +65,7 @@ std::optional<std::vector<FolderEntry>> HeldFolder::entries() const
     if (stream == nullptr)
         return std::nullopt;
     (void)own.release();
-    std::vector<FolderEntry> found;
+    std::vector<HeldEntry> found;
     for (;;) {
         errno = 0;
         const dirent* item = ::readdir(stream);

@@ -17,7 +17,7 @@ namespace platform {
 // One entry directly inside a held folder: its name as the file system's bytes, and whether it is
 // a real folder (a link to a folder is not one) as the folder listing tells it, the file system
 // asked only when the listing does not say.
-struct FolderEntry {
+struct HeldEntry {
     QByteArray name;
     bool isFolder = false;
 };
@@ -37,7 +37,7 @@ public:
 
     // The entries, hidden ones included, without "." and "..", in the file system's order; nullopt
     // when the folder cannot be read to its end.
-    [[nodiscard]] std::optional<std::vector<FolderEntry>> entries() const;
+    [[nodiscard]] std::optional<std::vector<HeldEntry>> entries() const;
 
     // The kind of the entry itself, a link not followed (lstat).
     [[nodiscard]] ItemKind kindOf(const QByteArray& name) const;

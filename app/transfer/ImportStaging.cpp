@@ -114,19 +114,19 @@ QString ImportStaging::keptFolder() const
 std::optional<QSet<QByteArray>> ImportStaging::namesReplacedInOneStep() const
 {
     const std::optional<platform::HeldFolder> work = platform::HeldFolder::open(workFolder_);
-    const std::optional<std::vector<platform::FolderEntry>> workEntries = work ? work->entries() : std::nullopt;
+    const std::optional<std::vector<platform::HeldEntry>> workEntries = work ? work->entries() : std::nullopt;
     if (!workEntries)
         return std::nullopt;
     QSet<QByteArray> nonFolders;
     QSet<QByteArray> folders;
-    for (const platform::FolderEntry& copy : *workEntries) {
+    for (const platform::HeldEntry& copy : *workEntries) {
         if (copy.name == kKeptName || !copy.isFolder)
             continue;
         const std::optional<platform::HeldFolder> staged = work->openFolder(copy.name);
-        const std::optional<std::vector<platform::FolderEntry>> entries = staged ? staged->entries() : std::nullopt;
+        const std::optional<std::vector<platform::HeldEntry>> entries = staged ? staged->entries() : std::nullopt;
         if (!entries)
             return std::nullopt;
-        for (const platform::FolderEntry& entry : *entries)
+        for (const platform::HeldEntry& entry : *entries)
             (entry.isFolder ? folders : nonFolders).insert(entry.name);
     }
     return nonFolders - folders;
@@ -138,14 +138,14 @@ bool ImportStaging::moveHostEntriesAside()
     if (platform::itemKind(hostFolder_) != platform::ItemKind::Folder)
         return true;
     const std::optional<platform::HeldFolder> host = platform::HeldFolder::open(hostFolder_);
-    const std::optional<std::vector<platform::FolderEntry>> entries = host ? host->entries() : std::nullopt;
+    const std::optional<std::vector<platform::HeldEntry>> entries = host ? host->entries() : std::nullopt;
     const std::optional<QSet<QByteArray>> replaced = namesReplacedInOneStep();
     if (!entries || !replaced)
         return false;
     // A host non-folder that a staged non-folder of its name will replace stays where it is: the
     // switch replaces it in one rename, and until the journal is written it is the original.
     std::vector<QByteArray> aside;
-    for (const platform::FolderEntry& entry : *entries) {
+    for (const platform::HeldEntry& entry : *entries) {
         if (!isHiddenEntry(entry.name) && (entry.isFolder || !replaced->contains(entry.name)))
             aside.push_back(entry.name);
     }
@@ -173,14 +173,14 @@ bool ImportStaging::moveKeptEntriesBack()
     if (platform::itemKindNoFollow(keptFolder()) == platform::ItemKind::Missing)
         return true;
     const std::optional<platform::HeldFolder> kept = platform::HeldFolder::open(keptFolder());
-    const std::optional<std::vector<platform::FolderEntry>> entries = kept ? kept->entries() : std::nullopt;
+    const std::optional<std::vector<platform::HeldEntry>> entries = kept ? kept->entries() : std::nullopt;
     if (!entries) {
         platform::log(QStringLiteral("import: cannot read %1 to put its entries back").arg(keptFolder()));
         return false;
     }
     const std::optional<platform::HeldFolder> host = platform::HeldFolder::open(hostFolder_);
     qsizetype stayed = 0;
-    for (const platform::FolderEntry& entry : *entries) {
+    for (const platform::HeldEntry& entry : *entries) {
         if (!host || !platform::moveEntry(*kept, entry.name, *host, entry.name))
             ++stayed;
     }
@@ -195,7 +195,7 @@ bool ImportStaging::moveKeptEntriesBack()
 platform::Status ImportStaging::switchIn()
 {
     const std::optional<platform::HeldFolder> work = platform::HeldFolder::open(workFolder_);
-    const std::optional<std::vector<platform::FolderEntry>> entries = work ? work->entries() : std::nullopt;
+    const std::optional<std::vector<platform::HeldEntry>> entries = work ? work->entries() : std::nullopt;
     if (!entries)
         return platform::errnoStatus("opendir", workFolder_);
     const std::optional<platform::HeldFolder> host = platform::HeldFolder::open(hostFolder_);
@@ -205,7 +205,7 @@ platform::Status ImportStaging::switchIn()
         return status;
     }
     platform::Status first = platform::Status::success();
-    for (const platform::FolderEntry& copy : *entries) {
+    for (const platform::HeldEntry& copy : *entries) {
         if (copy.name == kKeptName || !copy.isFolder)
             continue;
         const std::optional<platform::HeldFolder> staged = work->openFolder(copy.name);
@@ -220,11 +220,11 @@ platform::Status ImportStaging::switchIn()
 platform::Status ImportStaging::mergeInto(const platform::HeldFolder& staged, const platform::HeldFolder& host,
                                           HiddenEntries hidden)
 {
-    const std::optional<std::vector<platform::FolderEntry>> entries = staged.entries();
+    const std::optional<std::vector<platform::HeldEntry>> entries = staged.entries();
     if (!entries)
         return platform::errnoStatus("opendir", staged.path());
     platform::Status first = platform::Status::success();
-    for (const platform::FolderEntry& entry : *entries) {
+    for (const platform::HeldEntry& entry : *entries) {
         if (hidden == HiddenEntries::Skipped && isHiddenEntry(entry.name))
             continue;
         platform::Status moved;
@@ -327,15 +327,15 @@ namespace {
 bool collectKindConflicts(const platform::HeldFolder& staged, const platform::HeldFolder& host,
                           const std::string& below, std::vector<std::string>& found)
 {
-    const std::optional<std::vector<platform::FolderEntry>> stagedEntries = staged.entries();
-    const std::optional<std::vector<platform::FolderEntry>> hostEntries = host.entries();
+    const std::optional<std::vector<platform::HeldEntry>> stagedEntries = staged.entries();
+    const std::optional<std::vector<platform::HeldEntry>> hostEntries = host.entries();
     if (!stagedEntries || !hostEntries)
         return false;
     QHash<QByteArray, bool> hostIsFolder;
     hostIsFolder.reserve(qsizetype(hostEntries->size()));
-    for (const platform::FolderEntry& entry : *hostEntries)
+    for (const platform::HeldEntry& entry : *hostEntries)
         hostIsFolder.insert(entry.name, entry.isFolder);
-    for (const platform::FolderEntry& entry : *stagedEntries) {
+    for (const platform::HeldEntry& entry : *stagedEntries) {
         if (below.empty() && isHiddenEntry(entry.name))
             continue;
         const auto namesake = hostIsFolder.constFind(entry.name);

@@ -59,10 +59,10 @@ TEST_F(MoveItemTest, HeldFolderListsFoldersApartFromLinksToThem)
     makeLink(QStringLiteral("held/link"), pathOf(QStringLiteral("held/sub")));
     const std::optional<platform::HeldFolder> held = platform::HeldFolder::open(pathOf(QStringLiteral("held")));
     ASSERT_TRUE(held.has_value());
-    const std::optional<std::vector<platform::FolderEntry>> entries = held->entries();
+    const std::optional<std::vector<platform::HeldEntry>> entries = held->entries();
     ASSERT_TRUE(entries.has_value());
     std::map<QByteArray, bool> found;
-    for (const platform::FolderEntry& entry : *entries)
+    for (const platform::HeldEntry& entry : *entries)
         found.emplace(entry.name, entry.isFolder);
     EXPECT_EQ(found, (std::map<QByteArray, bool>{{".hidden", false}, {"link", false}, {"sub", true}}));
     // A link is never entered as a folder.
