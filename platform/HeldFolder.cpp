@@ -123,6 +123,13 @@ Status replaceEntry(const HeldFolder& from, const QByteArray& name, const HeldFo
     return Status::success();
 }
 
+Status removeNonFolderEntry(const HeldFolder& folder, const QByteArray& name)
+{
+    if (::unlinkat(folder.descriptor(), name.constData(), 0) != 0)
+        return entryStatus("unlink", folder, name);
+    return Status::success();
+}
+
 Status removeEmptyEntry(const HeldFolder& folder, const QByteArray& name)
 {
     if (::unlinkat(folder.descriptor(), name.constData(), AT_REMOVEDIR) != 0)

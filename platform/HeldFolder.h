@@ -58,6 +58,9 @@ private:
 // is never replaced: that fails with EISDIR and leaves both alone.
 [[nodiscard]] Status replaceEntry(const HeldFolder& from, const QByteArray& name, const HeldFolder& to);
 
+// Removes the entry name of folder when it is no folder (EISDIR when it is one).
+[[nodiscard]] Status removeNonFolderEntry(const HeldFolder& folder, const QByteArray& name);
+
 // Removes the entry name of folder when it is an empty folder.
 [[nodiscard]] Status removeEmptyEntry(const HeldFolder& folder, const QByteArray& name);
 

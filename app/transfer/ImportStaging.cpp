@@ -143,7 +143,7 @@ bool ImportStaging::moveHostEntriesAside()
     if (!entries || !replaced)
         return false;
     // A host non-folder that a staged non-folder of its name will replace stays where it is: the
-    // switch replaces it in one rename, and until the journal is written it is the original.
+    // switch takes its place, and until the journal is written it is the original.
     std::vector<QByteArray> aside;
     for (const platform::HeldEntry& entry : *entries) {
         if (!isHiddenEntry(entry.name) && (entry.isFolder || !replaced->contains(entry.name)))
@@ -192,7 +192,7 @@ bool ImportStaging::moveKeptEntriesBack()
     return platform::removeEmptyFolder(keptFolder()).ok();
 }
 
-platform::Status ImportStaging::switchIn()
+platform::Status ImportStaging::switchIn(HostFiles hostFiles)
 {
     const std::optional<platform::HeldFolder> work = platform::HeldFolder::open(workFolder_);
     const std::optional<std::vector<platform::HeldEntry>> entries = work ? work->entries() : std::nullopt;
@@ -209,7 +209,7 @@ platform::Status ImportStaging::switchIn()
         if (copy.name == kKeptName || !copy.isFolder)
             continue;
         const std::optional<platform::HeldFolder> staged = work->openFolder(copy.name);
-        platform::Status merged = staged ? mergeInto(*staged, *host, HiddenEntries::Skipped)
+        platform::Status merged = staged ? mergeInto(*staged, *host, HiddenEntries::Skipped, hostFiles)
                                          : platform::errnoStatus("open", work->pathOf(copy.name));
         if (!merged && first)
             first = std::move(merged);
@@ -218,7 +218,7 @@ platform::Status ImportStaging::switchIn()
 }
 
 platform::Status ImportStaging::mergeInto(const platform::HeldFolder& staged, const platform::HeldFolder& host,
-                                          HiddenEntries hidden)
+                                          HiddenEntries hidden, HostFiles hostFiles)
 {
     const std::optional<std::vector<platform::HeldEntry>> entries = staged.entries();
     if (!entries)
@@ -229,9 +229,19 @@ platform::Status ImportStaging::mergeInto(const platform::HeldFolder& staged, co
             continue;
         platform::Status moved;
         if (!entry.isFolder) {
+            bool done = false;
+            if (hostFiles == HostFiles::RemovedFirst) {
+                const platform::Status removed = platform::removeNonFolderEntry(host, entry.name);
+                if (removed || removed.error == ENOENT) {
+                    moved = platform::moveEntry(staged, entry.name, host, entry.name);
+                    // A name taken again meanwhile is replaced as below.
+                    done = moved || moved.error != EEXIST;
+                }
+            }
             // One rename, whether the name is new to the host folder or a non-folder there is
             // replaced; only a host folder of the name needs more.
-            moved = platform::replaceEntry(staged, entry.name, host);
+            if (!done)
+                moved = platform::replaceEntry(staged, entry.name, host);
             if (!moved && moved.error == EISDIR) {
                 moved = moveToKept(host.pathOf(entry.name));
                 if (moved)
@@ -245,7 +255,7 @@ platform::Status ImportStaging::mergeInto(const platform::HeldFolder& staged, co
                     const std::optional<platform::HeldFolder> hostFolder = host.openFolder(entry.name);
                     moved = !stagedFolder ? platform::errnoStatus("open", staged.pathOf(entry.name))
                             : !hostFolder ? platform::errnoStatus("open", host.pathOf(entry.name))
-                                          : mergeInto(*stagedFolder, *hostFolder, HiddenEntries::Moved);
+                                          : mergeInto(*stagedFolder, *hostFolder, HiddenEntries::Moved, hostFiles);
                     if (moved)
                         moved = platform::removeEmptyEntry(staged, entry.name);
                 } else {

@@ -27,6 +27,9 @@ namespace Transfer {
 // Nothing in the host folder changes before switchIn; hidden host entries never change at all.
 class ImportStaging {
 public:
+    // What the switch does with a host file or link that a staged file or link of its name meets.
+    enum class HostFiles { ReplacedInOneStep, RemovedFirst };
+
     // Makes a new work folder beside hostFolder; nullopt (and a log line) when it cannot.
     [[nodiscard]] static std::optional<ImportStaging> create(const QString& hostFolder);
 
@@ -51,10 +54,13 @@ public:
     // that meets a folder is merged into it, entry by entry at every depth, hidden entries
     // included; a file or link replaces a host file or link by one rename (never written through
     // a link, never cut short in place); where a folder and a non-folder meet, the host item
-    // moves into kept/ first. Moves already made are not made again, so an
-    // interrupted switch can be run again to finish it. Goes on past a failed move and reports the
-    // first one.
-    [[nodiscard]] platform::Status switchIn();
+    // moves into kept/ first. With HostFiles::RemovedFirst (a delete-first import, whose journal
+    // is written) a host file or link that a staged one meets is deleted and the staged one
+    // renamed into the free name instead: the name is briefly missing, and the file system is
+    // spared the write-back of the new file that replacing it by rename sets off (ext4's
+    // auto_da_alloc). Moves already made are not made again, so an interrupted switch can be run
+    // again, in either way, to finish it. Goes on past a failed move and reports the first one.
+    [[nodiscard]] platform::Status switchIn(HostFiles hostFiles = HostFiles::ReplacedInOneStep);
 
     // Removes the work folder and everything in it.
     [[nodiscard]] platform::Status removeWorkFolder();
@@ -82,7 +88,7 @@ private:
     // nullopt when the copies cannot be read.
     [[nodiscard]] std::optional<QSet<QByteArray>> namesReplacedInOneStep() const;
     [[nodiscard]] platform::Status mergeInto(const platform::HeldFolder& staged, const platform::HeldFolder& host,
-                                             HiddenEntries hidden);
+                                             HiddenEntries hidden, HostFiles hostFiles);
     [[nodiscard]] platform::Status moveToKept(const QString& hostItem);
 
     QString hostFolder_;

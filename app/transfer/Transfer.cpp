@@ -486,8 +486,11 @@ void importFrom(const QString& source, const HostFolders& host, Conversation& co
     stopForTestsAt("import-committed");
 
     // From here on the import is finished, now or at the next start, never undone.
-    const platform::Status mattesIn = mattes->switchIn();
-    const platform::Status presetsIn = presets->switchIn();
+    // After a delete step the host files that staged ones meet are deleted rather than replaced.
+    const ImportStaging::HostFiles hostFiles =
+        deleted ? ImportStaging::HostFiles::RemovedFirst : ImportStaging::HostFiles::ReplacedInOneStep;
+    const platform::Status mattesIn = mattes->switchIn(hostFiles);
+    const platform::Status presetsIn = presets->switchIn(hostFiles);
     if (!mattesIn || !presetsIn) {
         conversation.tell(Outcome::Failure, kCopyFailedMsg,
                           QStringLiteral("取り込めなかったファイルが「%1」「%2」に残っています。次回の起動時にもう一度取り込みます")
