@@ -232,6 +232,10 @@ platform::Status ImportStaging::mergeInto(const platform::HeldFolder& staged, co
             bool done = false;
             if (hostFiles == HostFiles::RemovedFirst) {
                 const platform::Status removed = platform::removeNonFolderEntry(host, entry.name);
+                if (removed && !removedAny_) {
+                    removedAny_ = true;
+                    stopForTestsAt("import-host-file-removed");
+                }
                 if (removed || removed.error == ENOENT) {
                     moved = platform::moveEntry(staged, entry.name, host, entry.name);
                     // A name taken again meanwhile is replaced as below.

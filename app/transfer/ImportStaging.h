@@ -95,6 +95,7 @@ private:
     QString workFolder_;
     int nextKeptNumber_ = 0;
     bool movedAny_ = false;
+    bool removedAny_ = false;
 };
 
 // The paths where a folder of staged meets a non-folder of the same name in host (a file, a link

@@ -12,9 +12,11 @@ namespace Transfer {
 //
 // The steps, in the order an import meets them: "import-copied" (both copies are in the staging
 // folders), "import-kept-aside" (with delete-first: after the first host entry was moved aside),
-// "import-committed" (the journal is written, nothing switched yet), "import-switching" (after the
-// first staged entry was moved in), "import-switched" (both folders switched, the staging not yet
-// removed). An export: "export-copied" (both copies are in the hidden partial folder).
+// "import-committed" (the journal is written, nothing switched yet), "import-host-file-removed"
+// (with delete-first: the first host file that a staged one takes the place of is deleted, the
+// staged one not yet moved in), "import-switching" (after the first staged entry was moved in),
+// "import-switched" (both folders switched, the staging not yet removed). An export:
+// "export-copied" (both copies are in the hidden partial folder).
 void stopForTestsAt(const char* step);
 
 }  // namespace Transfer

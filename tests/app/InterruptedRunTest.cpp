@@ -188,6 +188,7 @@ INSTANTIATE_TEST_SUITE_P(
                       KillMoment{"CommittedDeleting", true, "import-committed", nullptr, true},
                       KillMoment{"CommittedKeeping", false, "import-committed", nullptr, true},
                       KillMoment{"SwitchingDeleting", true, "import-switching", nullptr, true},
+                      KillMoment{"HostFileRemovedDeleting", true, "import-host-file-removed", nullptr, true},
                       KillMoment{"SwitchingKeeping", false, "import-copied-not,import-switching", nullptr, true},
                       KillMoment{"SwitchedDeleting", true, "import-switched", nullptr, true}),
     [](const ::testing::TestParamInfo<KillMoment>& row) { return std::string(row.param.name); });
