@@ -6,6 +6,7 @@
 #   ./run.sh tests          install what is missing, build, run every test
 #   ./run.sh sanitizers     the same with AddressSanitizer and UndefinedBehaviorSanitizer (in
 #                           build-asan): a report anywhere, in a test or a program it runs, fails
+#   ./run.sh thread-sanitizer  the tests of the threaded parts under ThreadSanitizer (in build-tsan)
 #   ./run.sh fuzz [SECONDS] build the fuzz targets with clang's libFuzzer (in build-fuzz) and run
 #                           each for SECONDS (default 60)
 #
@@ -16,6 +17,7 @@ set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 build_dir=${BUILD_DIR:-$here/build}
 sanitizer_build_dir=$here/build-asan
+thread_sanitizer_build_dir=$here/build-tsan
 fuzz_build_dir=$here/build-fuzz
 
 # Debian packages the build, the application and the tests need.
@@ -52,7 +54,7 @@ packages+=(dpkg-dev file appstream)
 packages+=(clang libclang-rt-14-dev)
 
 usage() {
-  sed -n '2,13p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'
+  sed -n '2,14p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'
 }
 
 install_missing_packages() {
@@ -132,6 +134,31 @@ run_sanitized_tests() {
   return "$status"
 }
 
+# The tests labelled "threads" (the process runner, the transfer's progress and cancel through the
+# command line, verify, the image tool's second thread) built with ThreadSanitizer; only their
+# programs are built. Qt is not built with it, so the calls it makes into the C library are left
+# out (tests/sanitizers/thread-sanitizer.supp).
+run_thread_sanitized_tests() {
+  if [ ! -f "$thread_sanitizer_build_dir/build.ninja" ]; then
+    cmake -S "$here" -B "$thread_sanitizer_build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      -DBRENVO_SANITIZE=thread -DBRENVO_BUILD_BENCHMARKS=OFF
+  fi
+  cmake --build "$thread_sanitizer_build_dir" --target process_test image_tool_test command_line_test \
+    interrupted_run_test copy_folder_test transfer_progress_test tree_comparison_test
+  local reports=$thread_sanitizer_build_dir/sanitizer-reports status=0 report
+  rm -rf "$reports"
+  mkdir -p "$reports"
+  TSAN_OPTIONS="halt_on_error=1:abort_on_error=1:log_path=$reports/tsan:suppressions=$here/tests/sanitizers/thread-sanitizer.supp" \
+    ctest --test-dir "$thread_sanitizer_build_dir" --output-on-failure -j "$(nproc)" -L threads || status=$?
+  for report in "$reports"/*; do
+    [ -e "$report" ] || continue
+    echo "Sanitizer report $report:" >&2
+    cat "$report" >&2
+    status=1
+  done
+  return "$status"
+}
+
 # Each fuzz target under libFuzzer for the given number of seconds, the library instrumented for
 # it and built with AddressSanitizer and UndefinedBehaviorSanitizer. New inputs go to
 # build-fuzz/corpus/NAME, a failing one to build-fuzz/findings/NAME-*; add those worth keeping to
@@ -181,6 +208,10 @@ case "${1:-}" in
   sanitizers)
     install_missing_packages
     run_sanitized_tests
+    ;;
+  thread-sanitizer)
+    install_missing_packages
+    run_thread_sanitized_tests
     ;;
   fuzz)
     install_missing_packages
