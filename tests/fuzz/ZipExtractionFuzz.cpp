@@ -10,7 +10,9 @@
 
 #include <QString>
 
-#include <cstring>
+#include <algorithm>
+#include <string_view>
+#include <vector>
 
 namespace {
 
@@ -39,26 +41,46 @@ std::uint32_t littleEndian(const std::uint8_t* bytes, int count)
     return value;
 }
 
-// Whether an entry's name holds a NUL byte, read from the local headers of an archive laid out
-// plainly: each entry's header and data in turn, the central directory right after the last.
-// Any other layout (sizes in a data descriptor, bytes between entries) answers false.
+// Whether an entry's name holds a NUL byte, in an archive laid out plainly, where every reader
+// sees the same entries: each entry's local header and data in turn, then the central directory
+// with the same names in the same order, then the end record (no comment) that points at it. Any
+// other layout (sizes in a data descriptor, bytes between the parts, a directory elsewhere)
+// answers false.
 bool plainArchiveNamesHoldNul(const std::uint8_t* data, std::size_t size)
 {
-    constexpr std::size_t headerSize = 30;
+    constexpr std::size_t localHeaderSize = 30;
+    constexpr std::size_t centralHeaderSize = 46;
+    constexpr std::size_t endRecordSize = 22;
+    std::vector<std::string_view> names;
     std::size_t at = 0;
-    bool holdsNul = false;
-    while (at + headerSize <= size && littleEndian(data + at, 4) == 0x04034b50) {
-        const std::uint32_t flags = littleEndian(data + at + 6, 2);
-        if ((flags & 0x8) != 0)
+    while (at + localHeaderSize <= size && littleEndian(data + at, 4) == 0x04034b50) {
+        if ((littleEndian(data + at + 6, 2) & 0x8) != 0)
             return false;
         const std::size_t nameSize = littleEndian(data + at + 26, 2);
-        const std::size_t next = at + headerSize + nameSize + littleEndian(data + at + 28, 2) + littleEndian(data + at + 18, 4);
+        const std::size_t next =
+            at + localHeaderSize + nameSize + littleEndian(data + at + 28, 2) + littleEndian(data + at + 18, 4);
         if (next > size)
             return false;
-        holdsNul = holdsNul || std::memchr(data + at + headerSize, 0, nameSize) != nullptr;
+        names.emplace_back(reinterpret_cast<const char*>(data + at + localHeaderSize), nameSize);
         at = next;
     }
-    return at + 4 <= size && littleEndian(data + at, 4) == 0x02014b50 && holdsNul;
+    if (size < endRecordSize)
+        return false;
+    const std::uint8_t* end = data + size - endRecordSize;
+    if (littleEndian(end, 4) != 0x06054b50 || littleEndian(end + 16, 4) != at || littleEndian(end + 10, 2) != names.size() ||
+        at + littleEndian(end + 12, 4) != size - endRecordSize)
+        return false;
+    for (const std::string_view name : names) {
+        if (at + centralHeaderSize > size - endRecordSize || littleEndian(data + at, 4) != 0x02014b50)
+            return false;
+        const std::size_t nameSize = littleEndian(data + at + 28, 2);
+        if (at + centralHeaderSize + nameSize > size - endRecordSize ||
+            std::string_view(reinterpret_cast<const char*>(data + at + centralHeaderSize), nameSize) != name)
+            return false;
+        at += centralHeaderSize + nameSize + littleEndian(data + at + 30, 2) + littleEndian(data + at + 32, 2);
+    }
+    return at == size - endRecordSize &&
+           std::any_of(names.begin(), names.end(), [](std::string_view name) { return name.find('\0') != std::string_view::npos; });
 }
 
 }  // namespace
