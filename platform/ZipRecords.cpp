@@ -24,8 +24,8 @@ constexpr qint64 endRecordSize = 22;
 constexpr qint64 endRecordWindow = 16 * 1024;  // how far from the end libarchive looks for it
 constexpr qint64 directoryRecordSize = 46;
 constexpr qint64 localHeaderSize = 30;
-constexpr quint32 unknown32 = 0xFFFFFFFF;     // a 32-bit field whose value is in the ZIP64 extra field
-constexpr quint16 lengthAfterData = 0x0008;   // general-purpose bit 3: sizes in a data descriptor
+constexpr quint32 unknown32 = 0xFFFFFFFF;    // a 32-bit field whose value is in the ZIP64 extra field
+constexpr quint16 lengthAfterData = 0x0008;  // general-purpose bit 3: sizes in a data descriptor
 constexpr quint16 zip64ExtraField = 0x0001;
 
 const QByteArray localHeaderSignature("PK\x03\x04", 4);
@@ -47,6 +47,13 @@ quint32 le32(const char* bytes)
 quint64 le64(const char* bytes)
 {
     return static_cast<quint64>(le32(bytes)) | static_cast<quint64>(le32(bytes + 4)) << 32;
+}
+
+// A 64-bit offset or size from the archive as a file offset: a huge one stays beyond any file
+// rather than turning negative.
+qint64 asOffset(quint64 value)
+{
+    return static_cast<qint64>(std::min<quint64>(value, quint64{1} << 62));
 }
 
 class ArchiveFile {
@@ -75,8 +82,10 @@ public:
         QByteArray bytes(count, Qt::Uninitialized);
         qint64 done = 0;
         while (done < count) {
-            const ssize_t got = retryOnInterrupt(
-                [&] { return ::pread(descriptor_.get(), bytes.data() + done, static_cast<size_t>(count - done), offset + done); });
+            const ssize_t got = retryOnInterrupt([&] {
+                return ::pread(descriptor_.get(), bytes.data() + done, static_cast<size_t>(count - done),
+                               offset + done);
+            });
             if (got <= 0) {
                 readError_ = got < 0 ? errno : EIO;
                 return std::nullopt;
@@ -84,6 +93,38 @@ public:
             done += got;
         }
         return bytes;
+    }
+
+private:
+    Descriptor descriptor_;
+    qint64 size_ = 0;
+    int readError_ = 0;
+};
+
+// Reads a file's small records through a window of it, so that records next to one another
+// cost one pread between them, not one each: the directory's records follow one another, and a
+// local header is followed by its name and extra field.
+class Window {
+public:
+    Window(ArchiveFile& file, qint64 size) : file_(file), size_(size) {}
+
+    [[nodiscard]] ArchiveFile& file() { return file_; }
+
+    // As ArchiveFile::read.
+    std::optional<QByteArray> read(qint64 offset, qint64 count)
+    {
+        if (offset >= start_ && count >= 0 && offset + count <= start_ + bytes_.size())
+            return bytes_.mid(offset - start_, count);
+        if (count > size_ / 2)
+            return file_.read(offset, count);
+        const std::optional<QByteArray> filled = file_.read(offset, std::min(size_, file_.size() - offset));
+        if (!filled)
+            return std::nullopt;
+        bytes_ = *filled;
+        start_ = offset;
+        if (count > bytes_.size())
+            return std::nullopt;
+        return bytes_.left(count);
     }
 
     // Whether the four bytes at offset are signature.
@@ -94,10 +135,14 @@ public:
     }
 
 private:
-    Descriptor descriptor_;
-    qint64 size_ = 0;
-    int readError_ = 0;
+    ArchiveFile& file_;
+    qint64 size_;
+    QByteArray bytes_;
+    qint64 start_ = 0;
 };
+
+constexpr qint64 directoryWindow = 64 * 1024;
+constexpr qint64 headerWindow = 1024;
 
 Status damaged(const QString& reason)
 {
@@ -179,14 +224,14 @@ std::optional<DirectoryPlace> findDirectory(ArchiveFile& file)
     if (found >= 20 && bytes->mid(found - 20, 4) == zip64LocatorSignature) {
         const char* locator = end - 20;
         if (le32(locator + 4) == 0 && le32(locator + 16) == 1) {
-            const auto zip64EndOffset = static_cast<qint64>(std::min<quint64>(le64(locator + 8), quint64{1} << 62));
+            const auto zip64EndOffset = asOffset(le64(locator + 8));
             if (const std::optional<QByteArray> zip64End = file.read(zip64EndOffset, 56)) {
                 const quint64 zip64EndSize = le64(zip64End->constData() + 4) + 12;
                 if (zip64EndSize >= 56 && zip64EndSize <= 16384 &&
-                    file.read(zip64EndOffset, static_cast<qint64>(zip64EndSize)) && le32(zip64End->constData() + 16) == 0 &&
-                    le32(zip64End->constData() + 20) == 0 &&
+                    file.read(zip64EndOffset, static_cast<qint64>(zip64EndSize)) &&
+                    le32(zip64End->constData() + 16) == 0 && le32(zip64End->constData() + 20) == 0 &&
                     le64(zip64End->constData() + 24) == le64(zip64End->constData() + 32)) {
-                    const auto offset = static_cast<qint64>(std::min<quint64>(le64(zip64End->constData() + 48), quint64{1} << 62));
+                    const auto offset = asOffset(le64(zip64End->constData() + 48));
                     place = DirectoryPlace{offset, offset};
                 }
             }
@@ -218,26 +263,29 @@ std::optional<qint64> findDirectoryStart(ArchiveFile& file, qint64 start)
 // Every directory record's name, and the name of the local header it points at.
 Status checkDirectory(ArchiveFile& file, const DirectoryPlace& place)
 {
+    Window records(file, directoryWindow);
+    Window headers(file, headerWindow);
     const std::optional<qint64> start = findDirectoryStart(file, place.searchFrom);
     if (!start)
-        return file.failed() ? cannotRead(file) : damaged(QStringLiteral("no central directory where its end record says"));
+        return file.failed() ? cannotRead(file)
+                             : damaged(QStringLiteral("no central directory where its end record says"));
     // Data put before the archive (a self-extracting program) moves every offset by as much.
     const qint64 correction = *start - place.stated;
     for (qint64 at = *start;;) {
-        const std::optional<QByteArray> signature = file.read(at, 4);
+        const std::optional<QByteArray> signature = records.read(at, 4);
         if (signature && (*signature == endSignature || *signature == zip64EndSignature))
             return Status::success();
         if (signature && *signature != directorySignature)
             return damaged(QStringLiteral("a central directory record is not one"));
-        const std::optional<QByteArray> record = file.read(at, directoryRecordSize);
+        const std::optional<QByteArray> record = records.read(at, directoryRecordSize);
         if (!record)
             return file.failed() ? cannotRead(file) : damaged(QStringLiteral("the central directory is cut short"));
         const char* fields = record->constData();
         const quint16 nameLength = le16(fields + 28);
         const quint16 extraLength = le16(fields + 30);
         const quint16 commentLength = le16(fields + 32);
-        const std::optional<QByteArray> name = file.read(at + directoryRecordSize, nameLength);
-        const std::optional<QByteArray> extra = file.read(at + directoryRecordSize + nameLength, extraLength);
+        const std::optional<QByteArray> name = records.read(at + directoryRecordSize, nameLength);
+        const std::optional<QByteArray> extra = records.read(at + directoryRecordSize + nameLength, extraLength);
         if (!name || !extra)
             return file.failed() ? cannotRead(file) : damaged(QStringLiteral("the central directory is cut short"));
         if (Status checked = checkName(*name); !checked)
@@ -246,12 +294,12 @@ Status checkDirectory(ArchiveFile& file, const DirectoryPlace& place)
         qint64 localOffset = qint64{le32(fields + 42)} + correction;
         if (localOffset == unknown32) {
             const int skipped = (le32(fields + 24) == unknown32 ? 1 : 0) + (le32(fields + 20) == unknown32 ? 1 : 0);
-            localOffset = static_cast<qint64>(std::min<quint64>(zip64Value(*extra, skipped).value_or(0), quint64{1} << 62));
+            localOffset = asOffset(zip64Value(*extra, skipped).value_or(0));
         }
-        if (file.signatureAt(localOffset, localHeaderSignature)) {
-            const std::optional<QByteArray> header = file.read(localOffset, localHeaderSize);
+        if (headers.signatureAt(localOffset, localHeaderSignature)) {
+            const std::optional<QByteArray> header = headers.read(localOffset, localHeaderSize);
             const std::optional<QByteArray> localName =
-                header ? file.read(localOffset + localHeaderSize, le16(header->constData() + 26)) : std::nullopt;
+                header ? headers.read(localOffset + localHeaderSize, le16(header->constData() + 26)) : std::nullopt;
             if (localName) {
                 if (Status checked = checkName(*localName); !checked)
                     return checked;
@@ -266,12 +314,13 @@ Status checkDirectory(ArchiveFile& file, const DirectoryPlace& place)
 // The local headers one after another from the start, as a reader without the directory meets them.
 Status checkLocalHeaders(ArchiveFile& file)
 {
+    Window headers(file, headerWindow);
     qint64 at = 0;
     // A mark some programs write before the first header of a split or spanned archive.
-    if (file.signatureAt(0, QByteArray("PK\x07\x08", 4)) || file.signatureAt(0, QByteArrayLiteral("PK00")))
+    if (headers.signatureAt(0, QByteArray("PK\x07\x08", 4)) || headers.signatureAt(0, QByteArrayLiteral("PK00")))
         at = 4;
     for (bool first = true;; first = false) {
-        const std::optional<QByteArray> signature = file.read(at, 4);
+        const std::optional<QByteArray> signature = headers.read(at, 4);
         if (!signature)
             return file.failed() ? cannotRead(file) : Status::success();
         if (*signature == directorySignature || *signature == endSignature || *signature == zip64EndSignature)
@@ -280,29 +329,32 @@ Status checkLocalHeaders(ArchiveFile& file)
             // Not an archive at all: libarchive says so.
             if (first)
                 return Status::success();
-            return damaged(QStringLiteral("unknown bytes after an entry, and no central directory to find the next"));
+            return damaged(
+                QStringLiteral("unknown bytes after an entry, and no usable central directory leads to the next"));
         }
-        const std::optional<QByteArray> header = file.read(at, localHeaderSize);
+        const std::optional<QByteArray> header = headers.read(at, localHeaderSize);
         if (!header)
             return file.failed() ? cannotRead(file) : Status::success();
         const char* fields = header->constData();
         const quint16 nameLength = le16(fields + 26);
         const quint16 extraLength = le16(fields + 28);
-        const std::optional<QByteArray> name = file.read(at + localHeaderSize, nameLength);
-        const std::optional<QByteArray> extra = file.read(at + localHeaderSize + nameLength, extraLength);
+        const std::optional<QByteArray> name = headers.read(at + localHeaderSize, nameLength);
+        const std::optional<QByteArray> extra = headers.read(at + localHeaderSize + nameLength, extraLength);
         if (!name || !extra)
             return file.failed() ? cannotRead(file) : Status::success();
         if (Status checked = checkName(*name); !checked)
             return checked;
         if (le16(fields + 6) & lengthAfterData)
-            return damaged(QStringLiteral("entry %1 stores its length after its data, and there is no central directory to find the next")
-                               .arg(shownName(*name)));
+            return damaged(
+                QStringLiteral(
+                    "entry %1 stores its length after its data, and no usable central directory leads to the next")
+                    .arg(shownName(*name)));
         qint64 storedSize = le32(fields + 18);
         if (storedSize == unknown32) {
             const std::optional<quint64> zip64Size = zip64Value(*extra, le32(fields + 22) == unknown32 ? 1 : 0);
             if (!zip64Size)
                 return damaged(QStringLiteral("entry %1 has no size").arg(shownName(*name)));
-            storedSize = static_cast<qint64>(std::min<quint64>(*zip64Size, quint64{1} << 62));
+            storedSize = asOffset(*zip64Size);
         }
         at += localHeaderSize + nameLength + extraLength + storedSize;
     }

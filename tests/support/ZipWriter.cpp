@@ -24,7 +24,7 @@ QByteArray timestampField(qint64 modified)
 
 }  // namespace
 
-QByteArray zipArchive(const QList<ZipEntry>& entries)
+QByteArray zipArchive(const QList<ZipEntry>& entries, ZipEnd end)
 {
     QByteArray archive;
     QByteArray directory;
@@ -77,13 +77,35 @@ QByteArray zipArchive(const QList<ZipEntry>& entries)
     }
     const auto directoryOffset = static_cast<quint32>(archive.size());
     archive += directory;
+    const auto appendLittleEndian64 = [&](quint64 value) {
+        appendLittleEndian32(archive, static_cast<quint32>(value));
+        appendLittleEndian32(archive, static_cast<quint32>(value >> 32));
+    };
+    if (end == ZipEnd::Zip64) {
+        const auto zip64EndOffset = static_cast<quint64>(archive.size());
+        appendLittleEndian32(archive, 0x06064b50);
+        appendLittleEndian64(44);                     // the size of the rest of the record
+        appendLittleEndian16(archive, (3 << 8) | 45);  // made by Unix
+        appendLittleEndian16(archive, 45);
+        appendLittleEndian32(archive, 0);  // this disk
+        appendLittleEndian32(archive, 0);  // the directory's disk
+        appendLittleEndian64(static_cast<quint64>(entries.size()));
+        appendLittleEndian64(static_cast<quint64>(entries.size()));
+        appendLittleEndian64(static_cast<quint64>(directory.size()));
+        appendLittleEndian64(directoryOffset);
+        appendLittleEndian32(archive, 0x07064b50);
+        appendLittleEndian32(archive, 0);  // the disk of the ZIP64 end record
+        appendLittleEndian64(zip64EndOffset);
+        appendLittleEndian32(archive, 1);  // disks in all
+    }
+    const bool zip64 = end == ZipEnd::Zip64;
     appendLittleEndian32(archive, 0x06054b50);
     appendLittleEndian16(archive, 0);
     appendLittleEndian16(archive, 0);
-    appendLittleEndian16(archive, static_cast<quint16>(entries.size()));
-    appendLittleEndian16(archive, static_cast<quint16>(entries.size()));
-    appendLittleEndian32(archive, static_cast<quint32>(directory.size()));
-    appendLittleEndian32(archive, directoryOffset);
+    appendLittleEndian16(archive, zip64 ? 0xFFFF : static_cast<quint16>(entries.size()));
+    appendLittleEndian16(archive, zip64 ? 0xFFFF : static_cast<quint16>(entries.size()));
+    appendLittleEndian32(archive, zip64 ? 0xFFFFFFFF : static_cast<quint32>(directory.size()));
+    appendLittleEndian32(archive, zip64 ? 0xFFFFFFFF : directoryOffset);
     appendLittleEndian16(archive, 0);
     return archive;
 }

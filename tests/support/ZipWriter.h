@@ -24,6 +24,10 @@ struct ZipEntry {
     QByteArray localName{};     // the local header's name instead, when not empty: the records disagree
 };
 
-[[nodiscard]] QByteArray zipArchive(const QList<ZipEntry>& entries);
+// How the archive ends: the classic end record, or ZIP64's end record and locator before one
+// whose counts, size and offset say "see the ZIP64 record", as some writers always do.
+enum class ZipEnd { Classic, Zip64 };
+
+[[nodiscard]] QByteArray zipArchive(const QList<ZipEntry>& entries, ZipEnd end = ZipEnd::Classic);
 
 }  // namespace testsupport

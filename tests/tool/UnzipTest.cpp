@@ -81,6 +81,14 @@ QByteArray contentOf(const QString& path)
     return platform::readWholeFile(path).value_or("(unreadable)");
 }
 
+// How a test archive is laid out around its entries.
+enum class Layout {
+    AsWritten,
+    LongComment,    // withLongComment: read header by header
+    ProgramBefore,  // bytes put before it, as a self-extracting archive has: every offset is off
+    Zip64End,       // ZIP64's end record gives the directory's place
+};
+
 // The archive with a comment so long that its end record lies further from the end of the file
 // than a reader looks for it: libarchive then reads the local headers one after another.
 QByteArray withLongComment(QByteArray archive)
@@ -89,6 +97,21 @@ QByteArray withLongComment(QByteArray archive)
     archive[archive.size() - 2] = static_cast<char>(commentLength & 0xFF);
     archive[archive.size() - 1] = static_cast<char>(commentLength >> 8);
     return archive + QByteArray(commentLength, 'c');
+}
+
+QByteArray archiveOf(const QList<ZipEntry>& entries, Layout layout)
+{
+    switch (layout) {
+    case Layout::AsWritten:
+        return testsupport::zipArchive(entries);
+    case Layout::LongComment:
+        return withLongComment(testsupport::zipArchive(entries));
+    case Layout::ProgramBefore:
+        return QByteArray(3000, '\x90') + testsupport::zipArchive(entries);
+    case Layout::Zip64End:
+        return testsupport::zipArchive(entries, testsupport::ZipEnd::Zip64);
+    }
+    return {};
 }
 
 class UnzipTest : public testsupport::TemporaryFolderTest {
@@ -254,19 +277,21 @@ TEST_F(UnzipTest, ANulByteInAnEntryNameRefusesTheArchive)
     const struct {
         const char* what;
         ZipEntry entry;
-        bool endRecordFound;
+        Layout layout;
     } cases[] = {
-        {"in both records", file(nulName, "x"), true},
-        {"before a climb", file(QByteArray("ok\0\0\0/../../e", 14), "x"), true},
-        {"in a folder's name", folder(QByteArray("sub\0dir", 7)), true},
-        {"in the local header only", onlyLocal, true},
-        {"in the central directory only", onlyInDirectory, true},
-        {"read header by header", file(nulName, "x"), false},
+        {"in both records", file(nulName, "x"), Layout::AsWritten},
+        {"before a climb", file(QByteArray("ok\0\0\0/../../e", 13), "x"), Layout::AsWritten},
+        {"in a folder's name", folder(QByteArray("sub\0dir", 7)), Layout::AsWritten},
+        {"in the local header only", onlyLocal, Layout::AsWritten},
+        {"in the local header only, a program before the archive", onlyLocal, Layout::ProgramBefore},
+        {"in the local header only, a ZIP64 end record", onlyLocal, Layout::Zip64End},
+        {"in the central directory only", onlyInDirectory, Layout::AsWritten},
+        {"read header by header", file(nulName, "x"), Layout::LongComment},
     };
     for (const auto& each : cases) {
         SCOPED_TRACE(each.what);
-        const QByteArray archive = testsupport::zipArchive({file("harmless.txt", "fine"), each.entry});
-        const QString path = writeFile(QStringLiteral("in/archive.zip"), each.endRecordFound ? archive : withLongComment(archive));
+        const QString path =
+            writeFile(QStringLiteral("in/archive.zip"), archiveOf({file("harmless.txt", "fine"), each.entry}, each.layout));
         expectRefused(path, QStringLiteral("has a NUL byte in its name"));
         EXPECT_EQ(treeOf(root()), (QStringList{QStringLiteral("in/"), QStringLiteral("in/archive.zip")}));
     }
@@ -276,8 +301,9 @@ TEST_F(UnzipTest, ANulByteInAnEntryNameRefusesTheArchive)
 }
 
 // Read header by header, an archive unpacks as long as each entry's length stands before its
-// data; through the central directory, a length after the data is fine too.
-TEST_F(UnzipTest, HeaderByHeaderTheStoredLengthsLeadFromEntryToEntry)
+// data; through the central directory, a length after the data is fine too, and so are bytes
+// before the archive and a ZIP64 end record.
+TEST_F(UnzipTest, EachLayoutUnpacksWhereItsEntriesCanBeFollowed)
 {
     ZipEntry streamed = file("b.txt", QByteArray(5000, 's'));
     streamed.deflated = true;
@@ -293,7 +319,11 @@ TEST_F(UnzipTest, HeaderByHeaderTheStoredLengthsLeadFromEntryToEntry)
         {"a length after the data, through the directory",
          testsupport::zipArchive({file("a.txt", "a"), streamed, folder("docs"), file("docs/c.txt", "c")})},
         {"lengths before the data, header by header",
-         withLongComment(testsupport::zipArchive({file("a.txt", "a"), deflated, folder("docs"), file("docs/c.txt", "c")}))},
+         archiveOf({file("a.txt", "a"), deflated, folder("docs"), file("docs/c.txt", "c")}, Layout::LongComment)},
+        {"a program before the archive",
+         archiveOf({file("a.txt", "a"), streamed, folder("docs"), file("docs/c.txt", "c")}, Layout::ProgramBefore)},
+        {"a ZIP64 end record",
+         archiveOf({file("a.txt", "a"), streamed, folder("docs"), file("docs/c.txt", "c")}, Layout::Zip64End)},
     };
     for (const auto& each : readable) {
         SCOPED_TRACE(each.what);
@@ -306,7 +336,7 @@ TEST_F(UnzipTest, HeaderByHeaderTheStoredLengthsLeadFromEntryToEntry)
 
     ASSERT_TRUE(platform::removeTree(pathOf(QStringLiteral("in"))));
     const QString archive = writeFile(QStringLiteral("in/archive.zip"),
-                                      withLongComment(testsupport::zipArchive({file("a.txt", "a"), streamed, file("c.txt", "c")})));
+                                      archiveOf({file("a.txt", "a"), streamed, file("c.txt", "c")}, Layout::LongComment));
     expectRefused(archive, QStringLiteral("entry b.txt stores its length after its data"));
 }
 
