@@ -79,7 +79,7 @@ int spawnGuardSelfTest()
         request.program = QStringLiteral("/bin/true");
         (void)platform::runProcess(request);
     });
-    held = guardStops("system", [] { (void)std::system("true"); }) && held;
+    held = guardStops("system", [] { [[maybe_unused]] const int status = std::system("true"); }) && held;
     held = guardStops("posix_spawn", [] {
         pid_t child = 0;
         char program[] = "/bin/true";
