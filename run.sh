@@ -124,7 +124,8 @@ run_tests() {
 
 # The whole suite built with AddressSanitizer and UndefinedBehaviorSanitizer. Every process the
 # tests start, the project's programs among them, writes its reports into one folder, so a report
-# from a child fails the run even where the test passed (a child expected to fail, say).
+# from a child fails the run even where the test passed (a child expected to fail, say). Leaks that
+# system libraries keep are left out (tests/sanitizers/leak-sanitizer.supp).
 run_sanitized_tests() {
   if [ ! -f "$sanitizer_build_dir/build.ninja" ]; then
     cmake -S "$here" -B "$sanitizer_build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -136,6 +137,7 @@ run_sanitized_tests() {
   mkdir -p "$reports"
   ASAN_OPTIONS="halt_on_error=1:abort_on_error=1:detect_leaks=1:log_path=$reports/asan" \
   UBSAN_OPTIONS="halt_on_error=1:abort_on_error=1:print_stacktrace=1:log_path=$reports/ubsan" \
+  LSAN_OPTIONS="suppressions=$here/tests/sanitizers/leak-sanitizer.supp:print_suppressions=0" \
     ctest --test-dir "$sanitizer_build_dir" --output-on-failure -j "$(nproc)" || status=$?
   for report in "$reports"/*; do
     [ -e "$report" ] || continue
