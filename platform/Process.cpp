@@ -5,6 +5,7 @@
 #include "platform/Descriptor.h"
 #include "platform/Paths.h"
 #include "platform/RetryOnInterrupt.h"
+#include "platform/ThreadSanitizerBuild.h"
 
 #include <algorithm>
 #include <array>
@@ -31,12 +32,8 @@ extern char** environ;
 // ThreadSanitizer's runtime turns vfork into fork, so a vfork child's report of a failed step
 // never reaches the parent. Under it children are started with posix_spawn instead (see
 // spawnChild).
-#if defined(__SANITIZE_THREAD__)
+#ifdef BRENVO_THREAD_SANITIZER
 #define BRENVO_SPAWN_WITH_POSIX_SPAWN 1
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-#define BRENVO_SPAWN_WITH_POSIX_SPAWN 1
-#endif
 #endif
 
 namespace platform {
