@@ -519,36 +519,33 @@ Status unpackShare(const QByteArray& archivePath, const std::vector<PlannedEntry
     return closeWriter(writer.get());
 }
 
-// Writes every planned entry below stagingFolder with several threads, each reading its own run
-// of the archive's files, while this one lays down the folders and links in the archive's order
-// through libarchive, links before any file (no file's name passes through one: threadsFor).
-// The folders' times and permissions come last. When one thread fails the others stop, and the
-// first failure in the archive's order is the result.
+// Writes every planned entry below stagingFolder with several threads. First, in the archive's
+// order through libarchive, the folders and links, as the one pass would lay them down (a folder
+// that already exists keeps its own time and permissions), and before any file, none of whose
+// names passes through a link (threadsFor). Then the folders that hold files and are not entries,
+// and the files, each thread reading its own run of them. The folders' times and permissions come
+// last. When one thread fails the others stop, and the first failure in the archive's order is
+// the result.
 Status unpackInParallel(const QByteArray& archivePath, const std::vector<PlannedEntry>& plan,
                         const std::vector<ZipEntryPlace>& places, size_t threads, const QByteArray& stagingFolder)
 {
-    if (Status made = makeHoldingFolders(plan, stagingFolder); !made)
-        return made;
     Status status = Status::success();
     const Writer writer = openDiskWriter(status);
     if (!writer)
         return status;
-    const auto writeFoldersAndLinks = [&]() -> Status {
-        if (std::none_of(plan.begin(), plan.end(), [](const PlannedEntry& planned) {
-                return !planned.relativePath.isEmpty() && isOfKinds(planned, EntryKinds::FoldersAndLinks);
-            }))
-            return Status::success();
-        Status opened = Status::success();
-        const Reader reader = openZip(archivePath, ZipReading::CentralDirectory, nullptr, opened);
+    if (std::any_of(plan.begin(), plan.end(), [](const PlannedEntry& planned) {
+            return !planned.relativePath.isEmpty() && isOfKinds(planned, EntryKinds::FoldersAndLinks);
+        })) {
+        const Reader reader = openZip(archivePath, ZipReading::CentralDirectory, nullptr, status);
         if (!reader)
-            return opened;
-        return writeEntries(reader.get(), writer.get(), plan, 0, plan.size(), EntryKinds::FoldersAndLinks, stagingFolder);
-    };
-    const bool hasLinks =
-        std::any_of(plan.begin(), plan.end(), [](const PlannedEntry& planned) { return planned.kind == AE_IFLNK; });
-    Status foldersAndLinks = hasLinks ? writeFoldersAndLinks() : Status::success();
-    if (!foldersAndLinks)
-        return foldersAndLinks;
+            return status;
+        if (Status written = writeEntries(reader.get(), writer.get(), plan, 0, plan.size(), EntryKinds::FoldersAndLinks,
+                                          stagingFolder);
+            !written)
+            return written;
+    }
+    if (Status made = makeHoldingFolders(plan, stagingFolder); !made)
+        return made;
 
     const std::vector<size_t> bounds = sharesOf(plan, threads);
     std::vector<Status> results(threads, Status::success());
@@ -569,16 +566,8 @@ Status unpackInParallel(const QByteArray& archivePath, const std::vector<Planned
         stop.store(true, std::memory_order_relaxed);
         started = Status::failure(error.code().value(), QStringLiteral("cannot start a thread to unpack with"));
     }
-    // Folders alone need no order against the files: every one that holds an entry is made.
-    if (!hasLinks && started) {
-        foldersAndLinks = writeFoldersAndLinks();
-        if (!foldersAndLinks)
-            stop.store(true, std::memory_order_relaxed);
-    }
     for (std::thread& worker : workers)
         worker.join();
-    if (!foldersAndLinks)
-        return foldersAndLinks;
     for (Status& result : results) {
         if (!result)
             return result;
