@@ -471,18 +471,14 @@ Status makeHoldingFolders(const std::vector<PlannedEntry>& plan, const QByteArra
 }
 
 // One thread's share: the plain files from begin to end, read straight from the archive, each
-// laid down by a disk writer of the thread's own.
+// laid down by writer, the thread's own.
 Status unpackShare(const QByteArray& archivePath, const std::vector<PlannedEntry>& plan,
                    const std::vector<ZipEntryPlace>& places, size_t begin, size_t end, const QByteArray& stagingFolder,
-                   const StopFlag& stop)
+                   const Writer& writer, const StopFlag& stop)
 {
     ZipDataReader data(archivePath);
     if (!data.isOpen())
         return Status::failure(errno, QStringLiteral("cannot read the archive"));
-    Status status = Status::success();
-    const Writer writer = openDiskWriter(status);
-    if (!writer)
-        return status;
     const std::unique_ptr<archive_entry, void (*)(archive_entry*)> entry(archive_entry_new(), archive_entry_free);
     if (!entry)
         return Status::failure(ENOMEM, QStringLiteral("cannot set up the archive writer"));
@@ -547,6 +543,14 @@ Status unpackInParallel(const QByteArray& archivePath, const std::vector<Planned
     if (Status made = makeHoldingFolders(plan, stagingFolder); !made)
         return made;
 
+    // Each writer is made here, one after the other: making one sets the process's umask to 0
+    // and back to read it, and two made at once could leave it 0.
+    std::vector<Writer> writers;
+    for (size_t share = 0; share < threads; ++share) {
+        writers.push_back(openDiskWriter(status));
+        if (!writers.back())
+            return status;
+    }
     const std::vector<size_t> bounds = sharesOf(plan, threads);
     std::vector<Status> results(threads, Status::success());
     StopFlag stop{false};
@@ -557,7 +561,8 @@ Status unpackInParallel(const QByteArray& archivePath, const std::vector<Planned
         for (size_t share = 0; share < threads; ++share) {
             workers.emplace_back([&, share] {
                 results[share] =
-                    unpackShare(archivePath, plan, places, bounds[share], bounds[share + 1], stagingFolder, stop);
+                    unpackShare(archivePath, plan, places, bounds[share], bounds[share + 1], stagingFolder,
+                                writers[share], stop);
                 if (!results[share])
                     stop.store(true, std::memory_order_relaxed);
             });
