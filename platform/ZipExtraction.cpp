@@ -460,9 +460,11 @@ Status makeHoldingFolders(const std::vector<PlannedEntry>& plan, const QByteArra
                 continue;
             const QByteArray full = stagingFolder + '/' + folder;
             if (::mkdir(full.constData(), 0777) != 0) {
+                const int error = errno;
                 struct stat status {};
-                if (errno != EEXIST || ::lstat(full.constData(), &status) != 0 || !S_ISDIR(status.st_mode))
-                    return Status::failure(errno, QStringLiteral("cannot unpack: cannot make ") + fromNativePath(folder));
+                if (error != EEXIST || ::lstat(full.constData(), &status) != 0 || !S_ISDIR(status.st_mode))
+                    return Status::failure(error == EEXIST ? ENOTDIR : error,
+                                           QStringLiteral("cannot unpack: cannot make ") + fromNativePath(folder));
             }
             made.insert(folder);
         }
