@@ -180,6 +180,14 @@ def snapshot(base):
     return tree
 
 
+def describe(item):
+    if item == DIR:
+        return "a folder"
+    if item[0] == "file":
+        return f"the file {item[1][:30]!r}"
+    return f"the {item[0]} {item[1]!r:.60}"
+
+
 def difference(actual, expected, limit=6):
     """A short text naming how two trees differ."""
     if actual is None:
@@ -194,7 +202,7 @@ def difference(actual, expected, limit=6):
         elif e is None:
             lines.append(f"has extra {path}")
         else:
-            lines.append(f"{path} is {a[0]} {a[1:]!r:.40}, not {e[0]}")
+            lines.append(f"{path} is {describe(a)}, not {describe(e)}")
     more = f" (+{len(lines) - limit} more)" if len(lines) > limit else ""
     return "; ".join(lines[:limit]) + more
 
@@ -206,8 +214,9 @@ DELETING = imported(HOST, SOURCE, delete_first=True)
 
 
 class Scenario:
-    def __init__(self, name, command, outcomes, interrupted_at=None):
+    def __init__(self, name, command, outcomes, interrupted_at=None, pinned=()):
         self.name = name
+        self.pinned = pinned            # patterns of occurrences that --quick always takes
         self.command = command          # the faulted run's arguments, from the run's folders
         self.outcomes = outcomes        # name -> host tree the pair of runs may end with
         self.interrupted_at = interrupted_at  # an import killed at this test-hook step first
@@ -227,18 +236,35 @@ class RunFolders:
         self.after = os.path.join(root, "after")
 
 
+# Occurrences --quick always takes, as (calls, pattern): cp's open of the folder it copies into
+# (when that fails, cp copies the folder's contents into it instead), the look at a staged copy
+# and at a host folder that a staged folder merges into, and the moves of kept entries.
+LOOKS = {"statx", "newfstatat", "lstat"}
+MOVES = {"rename", "renameat", "renameat2"}
+INTO_FOLDER = ({"openat"}, r'(-import-|-partial-)\w{6}/"')
+STAGED_COPY = (LOOKS, r'-import-\w{6}/(Mattes|Presets)"')
+MERGED_HOST_FOLDER = (LOOKS | MOVES, r'/App/(Mattes|Presets)/(Shared|Set)"')
+KEPT = (MOVES, r'-import-\w{6}/kept/')
+PINNED_PER_PATTERN = 2  # the first occurrences of each call a pattern matches
+
 SCENARIOS = [
-    Scenario("export", lambda f: ["export", f.dest], {"originals": HOST}),
-    Scenario("import", lambda f: ["import", f.source], {"originals": HOST, "import": KEEPING}),
+    Scenario("export", lambda f: ["export", f.dest], {"originals": HOST}, pinned=[INTO_FOLDER]),
+    Scenario("import", lambda f: ["import", f.source], {"originals": HOST, "import": KEEPING},
+             pinned=[INTO_FOLDER, STAGED_COPY, MERGED_HOST_FOLDER]),
     Scenario("import-delete-first", lambda f: ["import", f.source, "--delete-first"],
-             {"originals": HOST, "import": DELETING, "merge after a failed delete": KEEPING}),
+             {"originals": HOST, "import": DELETING, "merge after a failed delete": KEEPING},
+             pinned=[INTO_FOLDER, STAGED_COPY, KEPT]),
     # An import with --delete-first killed after its journal and its first move: every start must
     # finish it, and the export that follows must see it finished.
     Scenario("recovery-finish", lambda f: ["export", f.dest], {"import": DELETING},
-             interrupted_at="import-switching"),
+             interrupted_at="import-switching", pinned=[STAGED_COPY, KEPT]),
+    # The same, with an import of the same source next: it must never take the place of the
+    # unfinished one, whose journal names the originals' work folder.
+    Scenario("recovery-then-import", lambda f: ["import", f.source, "--delete-first"], {"import": DELETING},
+             interrupted_at="import-switching", pinned=[STAGED_COPY, KEPT]),
     # Killed while it moved the host entries aside, before its journal: every start must undo it.
     Scenario("recovery-undo", lambda f: ["export", f.dest], {"originals": HOST},
-             interrupted_at="import-kept-aside"),
+             interrupted_at="import-kept-aside", pinned=[KEPT]),
 ]
 
 # Calls whose failure says nothing about the data: memory, signals, threads, ids, clocks.
@@ -257,6 +283,8 @@ QUICK_CALLS = {
     "vfork", "execve", "pipe2", "poll",
 }
 QUICK_PER_CALL = 3  # occurrences of each call and fault in each scenario
+# Calls that touch the data whatever their arguments name.
+ALWAYS_TOUCHING = {"flock", "fsync", "fdatasync", "vfork", "wait4"}
 
 FAULTS = {"EIO": "error=EIO", "ENOSPC": "error=ENOSPC", "KILL": "signal=SIGKILL"}
 LINE = re.compile(r"^(\d+) +([a-z0-9_]+)\((.*)$")
@@ -364,32 +392,48 @@ class Sweep:
         shutil.rmtree(self.base, ignore_errors=True)
 
 
-def counted_calls(log, root):
-    """For each call, the occurrences of each process in order, each as True when it touches the
-    run's folders (its text names them, strace -y showing the paths of descriptors)."""
+def counted_calls(log):
+    """For each call, the text of each process's occurrences in order (strace -y names the paths
+    of descriptors too)."""
     calls = collections.defaultdict(lambda: collections.defaultdict(list))
     for line in log.splitlines():
         match = LINE.match(line)
         if match:
             pid, call, rest = match.groups()
-            calls[call][pid].append(root in rest)
+            calls[call][pid].append(rest)
     return calls
 
 
-def occurrences(calls, quick, rng, wanted):
-    """(call, N) pairs to fault: every N up to the largest count of one process, or a sample."""
-    chosen = []
+def occurrences(calls, root, quick, rng, wanted, pinned):
+    """(call, N) pairs to fault: every N up to the largest count of one process; or, with quick,
+    a sample of the occurrences that touch the run's folders, and every one that a pinned
+    pattern matches."""
+    chosen = set()
     for call in sorted(calls):
         if call in NOT_SWEPT or (wanted and call not in wanted):
             continue
         counts = calls[call]
         if not quick:
-            chosen += [(call, n) for n in range(1, max(len(c) for c in counts.values()) + 1)]
-        elif call in QUICK_CALLS:
-            touching = sorted({i + 1 for c in counts.values() for i, t in enumerate(c)
-                               if t or call in ("flock", "fsync", "fdatasync", "vfork", "wait4")})
-            chosen += [(call, n) for n in sorted(rng.sample(touching, min(QUICK_PER_CALL, len(touching))))]
-    return chosen
+            chosen |= {(call, n) for n in range(1, max(len(c) for c in counts.values()) + 1)}
+            continue
+        if call in QUICK_CALLS:
+            touching = sorted({i + 1 for texts in counts.values() for i, text in enumerate(texts)
+                               if root in text or call in ALWAYS_TOUCHING})
+            chosen |= {(call, n) for n in rng.sample(touching, min(QUICK_PER_CALL, len(touching)))}
+        for pinned_calls, pattern in pinned:
+            if call in pinned_calls:
+                matching = sorted({i + 1 for texts in counts.values() for i, text in enumerate(texts)
+                                   if re.search(pattern, text)})
+                chosen |= {(call, n) for n in matching[:PINNED_PER_PATTERN]}
+    return sorted(chosen)
+
+
+def generalized(problem):
+    """The problem without what differs from run to run (random names, folders, process ids), so
+    that one fault met at many occurrences is listed once."""
+    problem = re.sub(r"(-import-|-partial-|journal\.)\w{6}", r"\1*", problem)
+    problem = re.sub(r"/\S*/run-\d+/", "RUN/", problem)
+    return re.sub(r"\[[\d, ]+\]", "[pids]", problem)
 
 
 def user_message(stderr):
@@ -507,7 +551,10 @@ def main():
     parser.add_argument("--fault", action="append", choices=sorted(FAULTS))
     parser.add_argument("--keep", help="move the folders of failed runs here")
     parser.add_argument("--seed", type=int, default=17, help="the sample of --quick")
+    parser.add_argument("--results", help="write one line for each faulted run to this file")
     args = parser.parse_args()
+    # A stopped sweep still removes its folders.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
 
     reason = strace_unusable()
     if reason:
@@ -522,7 +569,8 @@ def main():
     faults = args.fault or sorted(FAULTS)
     started = time.monotonic()
     totals = collections.Counter()
-    findings = collections.defaultdict(list)  # (scenario, problem) -> [(call, fault, N)]
+    findings = collections.defaultdict(list)  # (scenario, problem) -> [(call, fault, N, problems)]
+    results_file = open(args.results, "w", encoding="utf-8") if args.results else None
     try:
         for scenario in scenarios:
             folders = sweep.prepare(scenario)
@@ -533,9 +581,9 @@ def main():
                 print(f"{scenario.name}: the traced run without a fault did not do its job (status {status}; "
                       f"host {difference(host, final)}; stderr {err.strip()!r})")
                 return 1
-            calls = counted_calls(log, folders.root)
+            calls = counted_calls(log)
             sweep.finish(folders, failed=False)
-            chosen = occurrences(calls, args.quick, rng, set(args.syscall or []))
+            chosen = occurrences(calls, folders.root, args.quick, rng, set(args.syscall or []), scenario.pinned)
             jobs = [(scenario, call, n, fault) for call, n in chosen for fault in faults]
             processes = len({pid for c in calls.values() for pid in c})
             print(f"{scenario.name}: {sum(len(o) for c in calls.values() for o in c.values())} calls in "
@@ -545,9 +593,12 @@ def main():
                 for (s, call, n, fault), (landed, problems) in results:
                     totals["runs"] += 1
                     totals["landed" if landed else "missed"] += 1
+                    if results_file:
+                        print(f"{s.name} {call}:{fault}:when={n} {'landed' if landed else 'missed'} "
+                              f"{' | '.join(problems) or 'ok'}", file=results_file, flush=True)
                     if problems:
                         totals["failed"] += 1
-                        findings[(s.name, problems[0])].append((call, fault, n, problems[1:]))
+                        findings[(s.name, generalized(problems[0])[:110])].append((call, fault, n, problems))
     finally:
         sweep.close()
 
@@ -558,7 +609,7 @@ def main():
         shown = ", ".join(f"{call}:{fault}:when={n}" for call, fault, n, _ in where[:8])
         more = f" and {len(where) - 8} more" if len(where) > 8 else ""
         print(f"\nFAULT {name}: {problem}\n  at {shown}{more}")
-        for line in where[0][3]:
+        for line in where[0][3][1:]:
             print(f"  first: {line}")
     return 1 if findings else 0
 
