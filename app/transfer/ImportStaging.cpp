@@ -27,6 +27,11 @@ bool isHiddenName(const QString& name)
     return name.startsWith(u'.');
 }
 
+platform::Status unreadableItem(const QString& path)
+{
+    return platform::Status::failure(EIO, QStringLiteral("cannot tell what %1 is").arg(path));
+}
+
 // The folder that holds the real host folder, and the real folder's own name; nullopt when the
 // host path does not resolve.
 struct Beside {
@@ -165,9 +170,13 @@ platform::Status ImportStaging::switchIn()
     platform::Status first = platform::Status::success();
     for (const QString& name : *names) {
         const QString staged = platform::joinPath(workFolder_, name);
-        if (name == kKeptName || platform::itemKindNoFollow(staged) != platform::ItemKind::Folder)
+        if (name == kKeptName)
             continue;
-        platform::Status merged = mergeInto(staged, hostFolder_, HiddenEntries::Skipped);
+        const platform::ItemKind kind = platform::itemKindNoFollow(staged);
+        // A copy that cannot be looked at is not skipped: the switch is not done until it is in.
+        platform::Status merged = kind == platform::ItemKind::Unreadable ? unreadableItem(staged)
+                                  : kind == platform::ItemKind::Folder   ? mergeInto(staged, hostFolder_, HiddenEntries::Skipped)
+                                                                         : platform::Status::success();
         if (!merged && first)
             first = std::move(merged);
     }
@@ -189,9 +198,15 @@ platform::Status ImportStaging::mergeInto(const QString& staged, const QString& 
         // needs a look at what the two items are.
         platform::Status moved = platform::moveItem(from, to);
         if (!moved && moved.error == EEXIST) {
-            const bool hostIsFolder = platform::itemKindNoFollow(to) == platform::ItemKind::Folder;
-            const bool stagedIsFolder = platform::itemKindNoFollow(from) == platform::ItemKind::Folder;
-            if (hostIsFolder && stagedIsFolder) {
+            const platform::ItemKind hostKind = platform::itemKindNoFollow(to);
+            const platform::ItemKind stagedKind = platform::itemKindNoFollow(from);
+            const bool hostIsFolder = hostKind == platform::ItemKind::Folder;
+            const bool stagedIsFolder = stagedKind == platform::ItemKind::Folder;
+            // An item whose kind is unknown is neither merged nor replaced: taking a host folder
+            // for a file would set it aside, and its entries that the source lacks with it.
+            if (hostKind == platform::ItemKind::Unreadable || stagedKind == platform::ItemKind::Unreadable) {
+                moved = unreadableItem(hostKind == platform::ItemKind::Unreadable ? to : from);
+            } else if (hostIsFolder && stagedIsFolder) {
                 moved = mergeInto(from, to, HiddenEntries::Moved);
                 if (moved)
                     moved = platform::removeEmptyFolder(from);
