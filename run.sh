@@ -22,6 +22,8 @@ packages=(
 # chattr, with which the transfer tests make a folder unwritable for root; python3 for the
 # transfer benchmark.
 packages+=(e2fsprogs python3)
+# strace, with which the transfer tests make the system calls of a copy or a start fail for real.
+packages+=(strace)
 # locales, from whose sources the number tests build a locale that writes a decimal comma.
 packages+=(locales)
 # libcurl for reading URLs and libarchive for unpacking ZIP archives; curl, which fetches files

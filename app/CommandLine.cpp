@@ -202,8 +202,9 @@ int commandLineMain(int argc, char** argv)
     }
     if (command == QStringLiteral("verify")) {
         // Only reads; a folder that is no export is bad usage even when the host folders are missing.
-        if (Transfer::hostFoldersPresent(host))
-            Transfer::recoverInterruptedRuns(host, conversation);
+        if (Transfer::hostFoldersPresent(host) &&
+            !Transfer::recoverInterruptedRuns(host, conversation).letsTheRunGoOn())
+            return kExitReportedFailure;
         return verifyExportFolder(*folder, host);
     }
 
@@ -211,7 +212,10 @@ int commandLineMain(int argc, char** argv)
         writeLines(stderr, Transfer::kHostFoldersMissingMsg, Transfer::kHostFoldersMissingMsg2);
         return kExitReportedFailure;
     }
-    Transfer::recoverInterruptedRuns(host, conversation);
+    // A recovery that could not finish or undo an interrupted import has said what it left where;
+    // nothing may build on that.
+    if (!Transfer::recoverInterruptedRuns(host, conversation).letsTheRunGoOn())
+        return kExitReportedFailure;
     if (dryRun) {
         // The lock for the reading only, so that no run switches the host folders meanwhile.
         const Transfer::RunGuard guard(host, conversation);

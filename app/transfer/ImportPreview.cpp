@@ -6,6 +6,8 @@
 
 #include "platform/Paths.h"
 
+#include <set>
+
 namespace Transfer {
 namespace {
 
@@ -23,15 +25,33 @@ std::string shownName(const std::string& prefix, const TreeListing::value_type& 
     return prefix + entry.first + (entry.second.kind == ListedKind::Folder ? "/" : "");
 }
 
+// True when path lies below one of the folders (paths without a final "/").
+bool liesBelowAny(const std::string& path, const std::set<std::string>& folders)
+{
+    for (size_t slash = path.find('/'); slash != std::string::npos; slash = path.find('/', slash + 1)) {
+        if (folders.contains(path.substr(0, slash)))
+            return true;
+    }
+    return false;
+}
+
 void previewFolder(const std::string& prefix, const TreeListing& source, const TreeListing& host, DeleteStep deleteStep,
                    ImportPreview& preview)
 {
+    std::set<std::string> conflicting;
     for (const auto& entry : source) {
+        if (liesBelowAny(entry.first, conflicting))
+            continue;
         const auto namesake = host.find(entry.first);
+        const bool sourceIsFolder = entry.second.kind == ListedKind::Folder;
         if (namesake == host.end()) {
             if (isNamedInPreview(source, entry))
                 preview.added.push_back(shownName(prefix, entry));
-        } else if (entry.second.kind != ListedKind::Folder || namesake->second.kind != ListedKind::Folder) {
+        } else if (deleteStep == DeleteStep::Skipped && sourceIsFolder != (namesake->second.kind == ListedKind::Folder)) {
+            // Merging cannot put a folder where a non-folder is, nor the other way round.
+            conflicting.insert(entry.first);
+            preview.conflicts.push_back(prefix + entry.first);
+        } else if (!sourceIsFolder || namesake->second.kind != ListedKind::Folder) {
             // A folder meets a folder and merges; anything else takes the host item's place.
             preview.replaced.push_back(shownName(prefix, entry));
         }
@@ -58,12 +78,18 @@ void appendGroup(QByteArray& text, const QString& label, const std::vector<std::
 platform::Status previewImport(const QString& source, const HostFolders& host, DeleteStep deleteStep,
                                ImportPreview& preview)
 {
+    return previewImportOf(platform::joinPath(source, kMattesFolderName), platform::joinPath(source, kPresetsFolderName),
+                           host, deleteStep, preview);
+}
+
+platform::Status previewImportOf(const QString& mattes, const QString& presets, const HostFolders& host,
+                                 DeleteStep deleteStep, ImportPreview& preview)
+{
     const struct {
-        QString sourceFolder;
+        const QString& sourceFolder;
         const QString& hostFolder;
         const QString& name;
-    } pairs[] = {{platform::joinPath(source, kMattesFolderName), host.mattes, kMattesFolderName},
-                 {platform::joinPath(source, kPresetsFolderName), host.presets, kPresetsFolderName}};
+    } pairs[] = {{mattes, host.mattes, kMattesFolderName}, {presets, host.presets, kPresetsFolderName}};
     for (const auto& pair : pairs) {
         TreeListing sourceListing;
         TreeListing hostListing;
@@ -85,6 +111,8 @@ QByteArray previewText(const ImportPreview& preview, DeleteStep deleteStep, Name
     appendGroup(text, QStringLiteral("置き換え"), preview.replaced, listing);
     if (deleteStep == DeleteStep::Taken)
         appendGroup(text, QStringLiteral("削除"), preview.removed, listing);
+    if (!preview.conflicts.empty())
+        appendGroup(text, QStringLiteral("衝突（取り込みは失敗します）"), preview.conflicts, listing);
     return text;
 }
 

@@ -22,6 +22,10 @@ struct ImportPreview {
     std::vector<std::string> added;     // nothing of the name in the host folder yet
     std::vector<std::string> replaced;  // a host item of the name is overwritten
     std::vector<std::string> removed;   // only with the delete step: host items the source lacks
+    // Only without the delete step: a folder meets a non-folder of the same name (a file, a link,
+    // anything else), either way round, where folders merge; the import fails on any of them.
+    // What lies below such a source folder is not listed as added.
+    std::vector<std::string> conflicts;
 };
 
 // Compares the visible top-level entries of source's Mattes and Presets folders, and everything
@@ -30,10 +34,16 @@ struct ImportPreview {
 [[nodiscard]] platform::Status previewImport(const QString& source, const HostFolders& host, DeleteStep deleteStep,
                                              ImportPreview& preview);
 
+// The same for two folders that stand for the source's Mattes and Presets (an import's staged
+// copies, say); the names are shown under "Mattes/" and "Presets/" all the same.
+[[nodiscard]] platform::Status previewImportOf(const QString& mattes, const QString& presets, const HostFolders& host,
+                                               DeleteStep deleteStep, ImportPreview& preview);
+
 enum class NameListing { First, All };
 
 // The preview as the command line prints it: a line with each count, followed by the names (the
-// first few of each, or all of them), the removals only when the delete step is taken.
+// first few of each, or all of them), the removals only when the delete step is taken, the
+// conflicts only when there are any.
 [[nodiscard]] QByteArray previewText(const ImportPreview& preview, DeleteStep deleteStep, NameListing listing);
 
 }  // namespace Transfer

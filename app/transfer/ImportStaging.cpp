@@ -59,21 +59,29 @@ QString legacyPrefix(const QString& name)
 }
 
 // The folders beside the real host folder whose names are the prefix and six more characters,
-// as createUniqueFolder makes them.
-QStringList foldersBeside(const QString& hostFolder, QString (*prefixOf)(const QString&))
+// as createUniqueFolder makes them; none for a missing host folder, nullopt when the host path
+// cannot be resolved otherwise or the folder that holds it cannot be read.
+std::optional<QStringList> foldersBeside(const QString& hostFolder, QString (*prefixOf)(const QString&))
 {
-    QStringList found;
     const std::optional<Beside> beside = besideRealFolder(hostFolder);
-    if (!beside)
-        return found;
+    if (!beside) {
+        // A host folder that has gone has no work folder beside it to find.
+        if (platform::itemKind(hostFolder) == platform::ItemKind::Missing)
+            return QStringList();
+        return std::nullopt;
+    }
     const QString prefix = prefixOf(beside->name);
     const std::optional<QStringList> names = platform::folderEntryNames(beside->parent);
     if (!names)
-        return found;
+        return std::nullopt;
+    QStringList found;
     for (const QString& name : *names) {
         const QString path = platform::joinPath(beside->parent, name);
-        if (name.size() == prefix.size() + 6 && name.startsWith(prefix) &&
-            platform::itemKindNoFollow(path) == platform::ItemKind::Folder)
+        if (name.size() != prefix.size() + 6 || !name.startsWith(prefix))
+            continue;
+        // One that cannot be looked at may be a work folder all the same: the caller finds out.
+        const platform::ItemKind kind = platform::itemKindNoFollow(path);
+        if (kind == platform::ItemKind::Folder || kind == platform::ItemKind::Unreadable)
             found.append(path);
     }
     return found;
@@ -251,12 +259,12 @@ platform::Status ImportStaging::removeWorkFolder()
     return platform::removeTree(workFolder_);
 }
 
-QStringList ImportStaging::workFoldersBeside(const QString& hostFolder)
+std::optional<QStringList> ImportStaging::workFoldersBeside(const QString& hostFolder)
 {
     return foldersBeside(hostFolder, workPrefix);
 }
 
-QStringList ImportStaging::legacyKeptFoldersBeside(const QString& hostFolder)
+std::optional<QStringList> ImportStaging::legacyKeptFoldersBeside(const QString& hostFolder)
 {
     return foldersBeside(hostFolder, legacyPrefix);
 }

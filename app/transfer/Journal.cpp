@@ -2,8 +2,10 @@
 // work folder as the file system's bytes, every field ended by a NUL (names may hold line feeds).
 #include "Journal.h"
 
+#include "platform/DirectoryWalk.h"
 #include "platform/FileHandle.h"
 #include "platform/FileSystem.h"
+#include "platform/Log.h"
 #include "platform/Paths.h"
 
 namespace Transfer {
@@ -46,6 +48,27 @@ std::optional<QList<JournalEntry>> readJournal(const QString& path)
 platform::Status removeJournal(const QString& path)
 {
     return platform::removeTree(path);
+}
+
+void removeJournalTemporaries(const QString& path)
+{
+    const qsizetype slash = path.lastIndexOf(u'/');
+    const QString folder = slash <= 0 ? QStringLiteral("/") : path.left(slash);
+    // writeFileDurably's mkostemp name for the journal.
+    const QString prefix = u'.' + platform::lastPathComponent(path) + u'.';
+    const std::optional<QStringList> names = platform::folderEntryNames(folder);
+    if (!names) {
+        platform::log(QStringLiteral("recovery: cannot read %1 to look for journal temporaries").arg(folder));
+        return;
+    }
+    for (const QString& name : *names) {
+        const QString temporary = platform::joinPath(folder, name);
+        if (name.size() != prefix.size() + 6 || !name.startsWith(prefix) ||
+            platform::itemKindNoFollow(temporary) != platform::ItemKind::File)
+            continue;
+        if (const platform::Status removed = platform::removeTree(temporary); !removed)
+            platform::log(QStringLiteral("recovery: could not remove %1: %2").arg(temporary, removed.message));
+    }
 }
 
 }  // namespace Transfer

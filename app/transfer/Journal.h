@@ -31,4 +31,9 @@ struct JournalEntry {
 
 [[nodiscard]] platform::Status removeJournal(const QString& path);
 
+// Removes the temporary files that writeJournal leaves beside path when it is killed before its
+// rename ("." + the journal's name + "." + six characters). Call only while holding the lock, so
+// that no live run is writing one. What cannot be removed is logged.
+void removeJournalTemporaries(const QString& path);
+
 }  // namespace Transfer

@@ -12,29 +12,60 @@
 
 namespace Transfer {
 
-void recoverInterruptedRuns(const HostFolders& host, Conversation& conversation)
+const QString kRecoveryFailedMsg = QStringLiteral("前回中断された取り込みの後片付けができませんでした");
+
+QString leftBehindText(const QStringList& leftBehind)
+{
+    return QStringLiteral("「%1」が残っています").arg(leftBehind.join(QStringLiteral("」「")));
+}
+
+namespace {
+
+RecoveryResult failed(const QStringList& leftBehind, Conversation& conversation)
+{
+    conversation.inform(kRecoveryFailedMsg, leftBehindText(leftBehind));
+    return {RecoveryOutcome::Failed, leftBehind};
+}
+
+}  // namespace
+
+RecoveryResult recoverInterruptedRuns(const HostFolders& host, Conversation& conversation)
 {
     const RunGuard guard(host);
-    if (!guard.held())
-        return;
+    switch (guard.state()) {
+    case platform::FolderLock::State::Held:
+        break;
+    case platform::FolderLock::State::Busy:
+        return {RecoveryOutcome::Busy, {}};
+    case platform::FolderLock::State::Failed:
+        // Whether anything was interrupted cannot even be looked at; the run would meet the same.
+        conversation.inform(kLockFailedMsg, lockFailedMsg2(host));
+        return {RecoveryOutcome::Failed, {}};
+    }
+
+    const QString journal = journalPath(host);
+    removeJournalTemporaries(journal);
 
     QStringList leftBehind;
     QSet<QString> journaled;
-    const QString journal = journalPath(host);
     const std::optional<QList<JournalEntry>> committed = readJournal(journal);
     if (committed && committed->isEmpty()) {
         // The switch had begun, yet which work folders it was taking is unknown: undoing them
         // would mix the host entries with half an import, so everything stays as it is.
         platform::log(QStringLiteral("recovery: cannot read the journal %1; nothing is finished or undone").arg(journal));
-        conversation.inform(QStringLiteral("前回中断された取り込みの後片付けができませんでした"),
-                            QStringLiteral("「%1」が残っています").arg(journal));
-        return;
+        return failed({journal}, conversation);
     }
     if (committed) {
         for (const JournalEntry& entry : *committed) {
-            if (platform::itemKindNoFollow(entry.workFolder) != platform::ItemKind::Folder)
+            const platform::ItemKind kind = platform::itemKindNoFollow(entry.workFolder);
+            if (kind == platform::ItemKind::Missing)
                 continue;  // finished and removed before the run was interrupted
             journaled.insert(entry.workFolder);
+            if (kind != platform::ItemKind::Folder) {
+                platform::log(QStringLiteral("recovery: cannot look at %1").arg(entry.workFolder));
+                leftBehind.append(entry.workFolder);
+                continue;
+            }
             ImportStaging staging(entry.hostFolder, entry.workFolder);
             const platform::Status switched = staging.switchIn();
             const platform::Status removed = switched ? staging.removeWorkFolder() : switched;
@@ -44,13 +75,22 @@ void recoverInterruptedRuns(const HostFolders& host, Conversation& conversation)
             }
         }
         // Kept until every journaled folder is done, so that the next start goes on finishing.
-        if (leftBehind.isEmpty() && !removeJournal(journal))
-            leftBehind.append(journal);
+        if (!leftBehind.isEmpty())
+            return failed(leftBehind, conversation);
+        if (!removeJournal(journal))
+            return failed({journal}, conversation);
     }
 
     bool undone = false;
     for (const QString& hostFolder : {host.mattes, host.presets}) {
-        for (const QString& workFolder : ImportStaging::workFoldersBeside(hostFolder)) {
+        const std::optional<QStringList> workFolders = ImportStaging::workFoldersBeside(hostFolder);
+        const std::optional<QStringList> keptFolders = ImportStaging::legacyKeptFoldersBeside(hostFolder);
+        if (!workFolders || !keptFolders) {
+            platform::log(QStringLiteral("recovery: cannot look for work folders beside %1").arg(hostFolder));
+            leftBehind.append(hostFolder);
+            continue;
+        }
+        for (const QString& workFolder : *workFolders) {
             if (journaled.contains(workFolder))
                 continue;
             undone = true;
@@ -59,7 +99,7 @@ void recoverInterruptedRuns(const HostFolders& host, Conversation& conversation)
             if (!staging.moveKeptEntriesBack() || !staging.removeWorkFolder())
                 leftBehind.append(workFolder);
         }
-        for (const QString& keptFolder : ImportStaging::legacyKeptFoldersBeside(hostFolder)) {
+        for (const QString& keptFolder : *keptFolders) {
             undone = true;
             if (!ImportStaging::restoreLegacyKeptFolder(hostFolder, keptFolder))
                 leftBehind.append(keptFolder);
@@ -67,13 +107,39 @@ void recoverInterruptedRuns(const HostFolders& host, Conversation& conversation)
     }
 
     if (!leftBehind.isEmpty())
-        conversation.inform(QStringLiteral("前回中断された取り込みの後片付けができませんでした"),
-                            QStringLiteral("「%1」が残っています").arg(leftBehind.join(QStringLiteral("」「"))));
-    else if (committed)
+        return failed(leftBehind, conversation);
+    if (committed) {
         conversation.inform(QStringLiteral("前回中断された取り込みを完了しました"), QString());
-    else if (undone)
+        return {RecoveryOutcome::Finished, {}};
+    }
+    if (undone) {
         conversation.inform(QStringLiteral("前回中断された取り込みを取り消しました"),
                             QStringLiteral("マスク・プリセットは取り込み前の状態に戻っています"));
+        return {RecoveryOutcome::Undone, {}};
+    }
+    return {RecoveryOutcome::NothingToDo, {}};
+}
+
+std::optional<QStringList> leftoversOfInterruptedRuns(const HostFolders& host)
+{
+    QStringList leftovers;
+    const QString journal = journalPath(host);
+    if (const std::optional<QList<JournalEntry>> committed = readJournal(journal)) {
+        bool namesWork = committed->isEmpty();  // unreadable: it may name anything
+        for (const JournalEntry& entry : *committed)
+            namesWork = namesWork || platform::itemKindNoFollow(entry.workFolder) != platform::ItemKind::Missing;
+        if (namesWork)
+            leftovers.append(journal);
+    }
+    for (const QString& hostFolder : {host.mattes, host.presets}) {
+        const std::optional<QStringList> workFolders = ImportStaging::workFoldersBeside(hostFolder);
+        const std::optional<QStringList> keptFolders = ImportStaging::legacyKeptFoldersBeside(hostFolder);
+        if (!workFolders || !keptFolders)
+            return std::nullopt;
+        leftovers += *workFolders;
+        leftovers += *keptFolders;
+    }
+    return leftovers;
 }
 
 }  // namespace Transfer

@@ -5,6 +5,8 @@
 
 namespace Transfer {
 
+const QString kLockFailedMsg = QStringLiteral("QuadraLoomのフォルダを使用できません");
+
 RunGuard::RunGuard(const HostFolders& host) : lock_(platform::FolderLock::tryTake(folderHoldingHostFolders(host)))
 {
     if (lock_.state() == platform::FolderLock::State::Failed)
@@ -21,10 +23,14 @@ RunGuard::RunGuard(const HostFolders& host, Conversation& conversation) : RunGua
                           QStringLiteral("終わってから再度実行してください"));
         break;
     case platform::FolderLock::State::Failed:
-        conversation.tell(Outcome::Failure, QStringLiteral("QuadraLoomのフォルダを使用できません"),
-                          QStringLiteral("「%1」を確認してください").arg(folderHoldingHostFolders(host)));
+        conversation.tell(Outcome::Failure, kLockFailedMsg, lockFailedMsg2(host));
         break;
     }
+}
+
+QString lockFailedMsg2(const HostFolders& host)
+{
+    return QStringLiteral("「%1」を確認してください").arg(folderHoldingHostFolders(host));
 }
 
 }  // namespace Transfer

@@ -19,9 +19,14 @@ public:
     explicit RunGuard(const HostFolders& host);
 
     [[nodiscard]] bool held() const { return lock_.state() == platform::FolderLock::State::Held; }
+    [[nodiscard]] platform::FolderLock::State state() const { return lock_.state(); }
 
 private:
     platform::FolderLock lock_;
 };
+
+// What the user is told when the lock on the host folders cannot be taken at all.
+extern const QString kLockFailedMsg;
+[[nodiscard]] QString lockFailedMsg2(const HostFolders& host);
 
 }  // namespace Transfer

@@ -2,8 +2,10 @@
 #include "Transfer.h"
 
 #include "DifferenceLines.h"
+#include "ImportPreview.h"
 #include "ImportStaging.h"
 #include "Journal.h"
+#include "Recovery.h"
 #include "RunGuard.h"
 #include "TestHook.h"
 #include "TreeComparison.h"
@@ -20,6 +22,7 @@
 #include "platform/UniqueFolder.h"
 #include "files/BrenvoPath.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <optional>
 
@@ -136,14 +139,19 @@ bool passPointOfNoReturn(Conversation& conversation)
     return true;
 }
 
-// Runs both copy lines, the second only when the first succeeded, under the run's cancellation so
+struct CopyOf {
+    QString folder;
+    QString into;
+};
+
+// Runs both copies, the second only when the first succeeded, under the run's cancellation so
 // that a cancel ends the copy that is running.
-bool copyBoth(const QString& firstLine, const QString& secondLine, Conversation& conversation)
+bool copyBoth(const CopyOf& first, const CopyOf& second, Conversation& conversation)
 {
     std::optional<platform::CancellationScope> scope;
     if (platform::Cancellation* cancellation = conversation.cancellation())
         scope.emplace(*cancellation);
-    return runCopy(firstLine) && runCopy(secondLine);
+    return copyFolderInto(first.folder, first.into) && copyFolderInto(second.folder, second.into);
 }
 
 // Compares each copy with its original; the differences go to the log, their number comes back.
@@ -168,6 +176,51 @@ size_t countDifferencesOfCopies(std::initializer_list<std::pair<QString, QString
         differences += comparison.differences.size();
     }
     return differences;
+}
+
+// How many conflicting names an alert shows before it counts the rest.
+constexpr size_t kConflictsShown = 10;
+
+// Refuses a run that would build on what an interrupted one left (a run that held the lock when
+// this one started may have been killed since): an import would write its journal over one that
+// names unfinished work, and both would read or take host folders that are half switched.
+bool refusedForLeftovers(const HostFolders& host, Conversation& conversation)
+{
+    const std::optional<QStringList> leftovers = leftoversOfInterruptedRuns(host);
+    if (leftovers && leftovers->isEmpty())
+        return false;
+    conversation.tell(Outcome::Failure, kRecoveryFailedMsg,
+                      leftBehindText(leftovers ? *leftovers : QStringList{folderHoldingHostFolders(host)}));
+    return true;
+}
+
+// The paths where a staged folder meets a host non-folder of the same name or the other way
+// round, which a merge cannot take; nullopt (and a log line) when the folders cannot be walked.
+std::optional<std::vector<std::string>> kindConflicts(const ImportStaging& mattes, const ImportStaging& presets,
+                                                      const QString& sourceMattes, const QString& sourcePresets,
+                                                      const HostFolders& host)
+{
+    ImportPreview preview;
+    const platform::Status status = previewImportOf(
+        platform::joinPath(mattes.workFolder(), platform::lastPathComponent(sourceMattes)),
+        platform::joinPath(presets.workFolder(), platform::lastPathComponent(sourcePresets)), host,
+        DeleteStep::Skipped, preview);
+    if (!status) {
+        platform::log(QStringLiteral("import: cannot compare the staged copies with the host folders: %1").arg(status.message));
+        return std::nullopt;
+    }
+    return preview.conflicts;
+}
+
+QString kindConflictsText(const std::vector<std::string>& conflicts)
+{
+    QStringList names;
+    for (size_t index = 0; index < std::min(conflicts.size(), kConflictsShown); ++index)
+        names.append(platform::fromNativePath(QByteArray::fromStdString(conflicts[index])));
+    QString text = QStringLiteral("同じ名前のフォルダとファイルがあるため取り込めません：「%1」").arg(names.join(QStringLiteral("」「")));
+    if (conflicts.size() > kConflictsShown)
+        text += QStringLiteral("ほか %1 件").arg(conflicts.size() - kConflictsShown);
+    return text;
 }
 
 void removeWorkFolder(std::optional<ImportStaging>& staging)
@@ -202,8 +255,9 @@ QString partialExportPrefix(const QString& destination)
 
 QString copyCommandLine(const QString& folder, const QString& into)
 {
-    return QStringLiteral("exec cp -r -f -H %1 %2")
-        .arg(platform::quoteForShell(folder), platform::quoteForShell(into + u'/'));
+    return QStringLiteral("exec cp -r -f -H -T %1 %2")
+        .arg(platform::quoteForShell(folder),
+             platform::quoteForShell(platform::joinPath(into, platform::lastPathComponent(folder))));
 }
 
 bool runCopy(const QString& commandLine)
@@ -220,6 +274,30 @@ bool runCopy(const QString& commandLine)
            platform::decodeUtf8(run.output.standardError).isEmpty() && run.output.exitCode == 0;
 }
 
+bool copyFolderInto(const QString& folder, const QString& into)
+{
+    const QString name = platform::lastPathComponent(folder);
+    std::optional<QStringList> expected = platform::folderEntryNames(into);
+    if (!expected || expected->contains(name)) {
+        platform::log(QStringLiteral("copy: %1 cannot be read, or already holds %2").arg(into, name));
+        return false;
+    }
+    if (!runCopy(copyCommandLine(folder, into)))
+        return false;
+    expected->append(name);
+    std::optional<QStringList> found = platform::folderEntryNames(into);
+    if (found) {
+        std::sort(found->begin(), found->end());
+        std::sort(expected->begin(), expected->end());
+    }
+    if (!found || *found != *expected ||
+        platform::itemKindNoFollow(platform::joinPath(into, name)) != platform::ItemKind::Folder) {
+        platform::log(QStringLiteral("copy: the copy of %1 did not land as %2 in %3").arg(folder, name, into));
+        return false;
+    }
+    return true;
+}
+
 void exportInto(const QString& destination, const HostFolders& host, Conversation& conversation, CopyCheck check)
 {
     if (touchesHostFolder(destination, host, Touching::InsideOnly)) {
@@ -227,7 +305,7 @@ void exportInto(const QString& destination, const HostFolders& host, Conversatio
         return;
     }
     const RunGuard guard(host, conversation);
-    if (!guard.held())
+    if (!guard.held() || refusedForLeftovers(host, conversation))
         return;
     std::optional<QString> partial;
     if (platform::createFolderWithParents(destination)) {
@@ -240,8 +318,7 @@ void exportInto(const QString& destination, const HostFolders& host, Conversatio
     }
     conversation.copyStarting({host.mattes, host.presets}, {*partial});
     // The presets are copied only when the masks were.
-    const bool copied =
-        copyBoth(copyCommandLine(host.mattes, *partial), copyCommandLine(host.presets, *partial), conversation);
+    const bool copied = copyBoth({host.mattes, *partial}, {host.presets, *partial}, conversation);
     const auto removePartial = [&] {
         if (const platform::Status removed = platform::removeTree(*partial); !removed)
             platform::log(QStringLiteral("export: could not remove %1: %2").arg(*partial, removed.message));
@@ -296,7 +373,7 @@ void importFrom(const QString& source, const HostFolders& host, Conversation& co
                                               kNoMsg2, QStringLiteral("削除して取込み"),
                                               QStringLiteral("そのまま取り込み"));
     const RunGuard guard(host, conversation);
-    if (!guard.held())
+    if (!guard.held() || refusedForLeftovers(host, conversation))
         return;
 
     std::optional<ImportStaging> mattes = ImportStaging::create(host.mattes);
@@ -304,8 +381,8 @@ void importFrom(const QString& source, const HostFolders& host, Conversation& co
     if (presets)
         conversation.copyStarting({sourceMattes, sourcePresets}, {mattes->workFolder(), presets->workFolder()});
     // The presets are copied only when the masks were.
-    const bool copied = presets && copyBoth(copyCommandLine(sourceMattes, mattes->workFolder()),
-                                            copyCommandLine(sourcePresets, presets->workFolder()), conversation);
+    const bool copied = presets && copyBoth({sourceMattes, mattes->workFolder()},
+                                            {sourcePresets, presets->workFolder()}, conversation);
     // Undoing the staging: what was set aside goes back into the host folders (the presets first,
     // as they were set aside last), and the work folders go with what the copies brought.
     const auto moveKeptEntriesBack = [&] {
@@ -352,10 +429,28 @@ void importFrom(const QString& source, const HostFolders& host, Conversation& co
         return;
     }
 
+    bool deleted = deleteFirst;
+    bool keptEntriesBack = true;
     if (deleteFirst && !(mattes->moveHostEntriesAside() && presets->moveHostEntriesAside())) {
         // All or nothing: a delete that did not finish is undone, and the import goes on without it.
-        moveKeptEntriesBack();
+        keptEntriesBack = presets->moveKeptEntriesBack();
+        keptEntriesBack = mattes->moveKeptEntriesBack() && keptEntriesBack;
+        deleted = false;
         conversation.tell(Outcome::Failure, QStringLiteral("ファイル削除失敗"), kNoMsg2);
+    }
+
+    if (!deleted) {
+        // Without the delete step only non-folders replace non-folders; a folder and a non-folder of
+        // one name fail the import before anything of the host changes.
+        const std::optional<std::vector<std::string>> conflicts =
+            kindConflicts(*mattes, *presets, sourceMattes, sourcePresets, host);
+        if (!conflicts || !conflicts->empty()) {
+            // A work folder whose kept entries did not all go back stays for the next start to undo.
+            if (keptEntriesBack)
+                removeWorkFolders();
+            conversation.tell(Outcome::Failure, kCopyFailedMsg, conflicts ? kindConflictsText(*conflicts) : kNoMsg2);
+            return;
+        }
     }
 
     if (!passPointOfNoReturn(conversation)) {

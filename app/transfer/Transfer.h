@@ -75,17 +75,24 @@ extern const QString kPresetsFolderName;
 // the import (a source folder into its staging folder) alike: cp -r -f of the folder as a whole
 // into the other one, where it arrives under its own name with everything in it, hidden entries
 // included. Both paths are quoted for the shell. No "*": nothing to expand when the folder is
-// empty, and no limit on how many entries it holds. -H follows a folder that is a link to a folder
-// (start-up accepts a host folder that is one), so the copy holds its content rather than a link
-// back into the bottle; links inside the folder are copied as links. cp runs in the shell's place
-// ("exec"): the shell's own child would outlive a killed program, while the shell itself, and so
-// cp, dies with it (Process.h).
+// empty, and no limit on how many entries it holds. -T names the copy's own path as the target
+// (into + "/" + the folder's name), so cp never chooses where it lands: given "into/", a cp that
+// fails to open it as a folder copies the folder's content into "into" itself, silently. -H
+// follows a folder that is a link to a folder (start-up accepts a host folder that is one), so the
+// copy holds its content rather than a link back into the bottle; links inside the folder are
+// copied as links. cp runs in the shell's place ("exec"): the shell's own child would outlive a
+// killed program, while the shell itself, and so cp, dies with it (Process.h).
 [[nodiscard]] QString copyCommandLine(const QString& folder, const QString& into);
 
 // Runs a copy's command line with /bin/sh and waits for it. True when the copy succeeded: it wrote
 // nothing to standard error (the shell runner's rule), printed only UTF-8, exited with status 0
 // and was not ended by a signal (a cp stopped by SIGINT writes nothing to standard error).
 [[nodiscard]] bool runCopy(const QString& commandLine);
+
+// Runs the copy of folder into `into` (copyCommandLine) and checks where it landed. True only
+// when runCopy says so and `into` then holds what it held before plus the copy, a folder under
+// folder's own name, and nothing else: a copy that landed anywhere else counts as failed.
+[[nodiscard]] bool copyFolderInto(const QString& folder, const QString& into);
 
 // The hidden folder an export copies into before it takes its name, "." + the export folder's
 // name + "-partial-" + six random characters.

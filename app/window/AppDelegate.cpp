@@ -64,7 +64,11 @@ void AppDelegate::awakeFromNib()
 
     if (Transfer::hostFoldersPresent(host)) {
         AlertConversation conversation;
-        Transfer::recoverInterruptedRuns(host, conversation);
+        // The alert has said what was left where; no export or import may build on it this run.
+        if (!Transfer::recoverInterruptedRuns(host, conversation).letsTheRunGoOn()) {
+            platform::setButtonEnabled(inportButton, false);
+            platform::setButtonEnabled(exportButton, false);
+        }
         return;
     }
 

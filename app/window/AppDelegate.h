@@ -24,7 +24,8 @@ public:
 
     // Runs once after loading: fixes the host paths, adds the version to the window title and,
     // when either host folder is missing, disables both buttons, beeps and tells the user; when
-    // both are there, finishes or undoes an interrupted import first and tells what it did.
+    // both are there, finishes or undoes an interrupted import first and tells what it did, and
+    // disables both buttons when that failed.
     void awakeFromNib();
 
     // Accepted and ignored.

@@ -92,6 +92,31 @@ TEST_F(CommandLineTest, MissingHostFoldersStopBeforeAnything)
     EXPECT_EQ(snapshot(pathOf(QStringLiteral("dest"))), Tree());
 }
 
+TEST_F(CommandLineTest, FailedRecoveryStopsEveryCommandThatWouldFollow)
+{
+    prepareHome(QStringLiteral("home"));
+    lay(pathOf(QStringLiteral("backup")), standardSourceTree());
+    makeFolder(QStringLiteral("dest"));
+    const QString journal = hostApp() + QStringLiteral("/.ql-mask-preset-journal");
+    writeFile(QStringLiteral("garbled"), "not a journal");
+    ASSERT_TRUE(QFile::rename(pathOf(QStringLiteral("garbled")), journal));
+    const Tree before = snapshot(root());
+    const QList<QStringList> commands{{QStringLiteral("export"), pathOf(QStringLiteral("dest"))},
+                                      {QStringLiteral("import"), pathOf(QStringLiteral("backup"))},
+                                      {QStringLiteral("import"), pathOf(QStringLiteral("backup")), QStringLiteral("--dry-run")},
+                                      {QStringLiteral("verify"), pathOf(QStringLiteral("backup"))}};
+    for (const QStringList& command : commands) {
+        SCOPED_TRACE(command.join(u' ').toStdString());
+        const Finished result = run(command);
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_EQ(result.out, QString());
+        // After the log line that says why.
+        EXPECT_TRUE(result.err.endsWith(QStringLiteral("前回中断された取り込みの後片付けができませんでした\n「%1」が残っています\n").arg(journal)))
+            << result.err.toStdString();
+        EXPECT_EQ(snapshot(root()), before);
+    }
+}
+
 TEST_F(CommandLineTest, HelpAndVersionNeedNoHostFolders)
 {
     const Finished help = run({QStringLiteral("--help")});

@@ -7,6 +7,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
@@ -69,6 +71,45 @@ TEST_F(CopyFolderTest, ImportShowsEachStagingFolderBesideItsHostFolder)
         EXPECT_FALSE(QFileInfo::exists(folder));
     }
     EXPECT_EQ(snapshot(hostApp()), hostAfterImportDeleting());
+}
+
+TEST_F(CopyFolderTest, CopyLandsWhereItIsSentOrFailsWhateverCallFails)
+{
+    // GNU cp told to copy into "INTO/" copies the folder's content into INTO itself, saying
+    // nothing, when it cannot open INTO/ as a folder; the copy's line must leave it no such choice.
+    const QString strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
+    if (strace.isEmpty())
+        GTEST_SKIP() << "needs strace to make cp's calls fail";
+    const Tree source{{QStringLiteral("Mattes/"), {}},
+                      {QStringLiteral("Mattes/m1"), "mask"},
+                      {QStringLiteral("Mattes/.hidden"), "hidden"},
+                      {QStringLiteral("Mattes/Deep/"), {}},
+                      {QStringLiteral("Mattes/Deep/d"), "deep"}};
+    lay(pathOf(QStringLiteral("src")), source);
+    const QString line = Transfer::copyCommandLine(pathOf(QStringLiteral("src/Mattes")), pathOf(QStringLiteral("into")));
+    int faults = 0;
+    for (const char* call : {"openat", "newfstatat", "mkdirat"}) {
+        for (int occurrence = 1; occurrence < 500; ++occurrence) {
+            SCOPED_TRACE(QStringLiteral("%1 #%2").arg(QLatin1String(call)).arg(occurrence).toStdString());
+            ASSERT_TRUE(QDir(pathOf(QStringLiteral("into"))).removeRecursively());
+            makeFolder(QStringLiteral("into"));
+            const QString trace = pathOf(QStringLiteral("trace"));
+            QProcess copy;
+            copy.start(strace, {QStringLiteral("-f"), QStringLiteral("-o"), trace, QStringLiteral("-e"),
+                                QStringLiteral("trace=%1").arg(QLatin1String(call)), QStringLiteral("-e"),
+                                QStringLiteral("inject=%1:error=EIO:when=%2").arg(QLatin1String(call)).arg(occurrence),
+                                QStringLiteral("/bin/sh"), QStringLiteral("-c"), line});
+            ASSERT_TRUE(copy.waitForFinished(60000));
+            const std::optional<QByteArray> traced = testsupport::readWholeFile(trace);
+            ASSERT_TRUE(traced.has_value());
+            if (!traced->contains("(INJECTED)"))
+                break;  // past the last call of that kind
+            ++faults;
+            if (copy.exitStatus() == QProcess::NormalExit && copy.exitCode() == 0 && copy.readAllStandardError().isEmpty())
+                EXPECT_EQ(snapshot(pathOf(QStringLiteral("into"))), source);
+        }
+    }
+    EXPECT_GT(faults, 10);
 }
 
 }  // namespace

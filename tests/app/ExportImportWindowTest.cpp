@@ -9,6 +9,7 @@
 
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
@@ -148,6 +149,24 @@ TEST_F(WindowTransferTest, StartUpPutsBackWhatAnInterruptedImportKeptAsideAndSay
     EXPECT_TRUE(loaded.window->exportButton()->isEnabled());
 }
 
+TEST_F(WindowTransferTest, StartUpWhoseRecoveryFailsSaysWhatWasLeftAndDisablesBothButtons)
+{
+    // A journal that cannot be read: whatever it named stays, and nothing may build on it.
+    prepareHome(QStringLiteral("home"));
+    const QString journal = hostApp() + QStringLiteral("/.ql-mask-preset-journal");
+    writeFile(QStringLiteral("garbled"), "not a journal");
+    ASSERT_TRUE(QFile::rename(pathOf(QStringLiteral("garbled")), journal));
+    const Tree before = snapshot(hostApp());
+    testsupport::MessageBoxAnswerer answerer({QStringLiteral("はい")});
+    LoadedMainWindow loaded = start();
+    ASSERT_EQ(answerer.seen().size(), 1);
+    EXPECT_EQ(answerer.seen()[0].text, QStringLiteral("前回中断された取り込みの後片付けができませんでした"));
+    EXPECT_EQ(answerer.seen()[0].informativeText, QStringLiteral("「%1」が残っています").arg(journal));
+    EXPECT_FALSE(loaded.window->exportButton()->isEnabled());
+    EXPECT_FALSE(loaded.window->inportButton()->isEnabled());
+    EXPECT_EQ(snapshot(hostApp()), before);
+}
+
 TEST_F(WindowTransferTest, ButtonsWhileAnotherRunHoldsTheFoldersSayItAndTouchNothing)
 {
     prepareHome(QStringLiteral("home"));
@@ -156,7 +175,10 @@ TEST_F(WindowTransferTest, ButtonsWhileAnotherRunHoldsTheFoldersSayItAndTouchNot
     // Another run holds the lock on the folder of the host folders, as a live import does.
     const platform::FolderLock other = platform::FolderLock::tryTake(hostApp());
     ASSERT_EQ(other.state(), platform::FolderLock::State::Held);
+    // A live run is no failed recovery: the buttons stay, and each run is refused for itself.
     LoadedMainWindow loaded = start();
+    EXPECT_TRUE(loaded.window->exportButton()->isEnabled());
+    EXPECT_TRUE(loaded.window->inportButton()->isEnabled());
     testsupport::MessageBoxAnswerer answerer({QStringLiteral("はい"), kKeepAnswer, QStringLiteral("はい")});
     ASSERT_NE(pressAndOpenChooser(loaded.window->exportButton(), kExportMessage), nullptr);
     ASSERT_TRUE(testsupport::confirmFolderChooser(pathOf(QStringLiteral("dest"))));

@@ -2,6 +2,8 @@
 #include "CommandLineRun.h"
 #include "TransferScenarios.h"
 
+#include <QFile>
+
 #include <gtest/gtest.h>
 
 namespace transfertest {
@@ -83,6 +85,37 @@ TEST_F(ImportPreviewTest, ShowsTheFirstNamesUnlessAllAreAsked)
     EXPECT_EQ(all.exitCode, 0);
     EXPECT_EQ(all.out.count(QStringLiteral("  Presets/new")), 12);
     EXPECT_FALSE(all.out.contains(QStringLiteral("ほか")));
+}
+
+TEST_F(ImportPreviewTest, ListsWhereAFolderMeetsANonFolderAsConflictsWithoutTheDeleteStep)
+{
+    // Source folders meet a host file deep down and at the top, and a host link to a folder; a
+    // source file meets a host folder. Nothing below a conflicting source folder is added.
+    ASSERT_TRUE(QFile::link(pathOf(QStringLiteral("elsewhere")), hostMattes() + QStringLiteral("/Linked")));
+    writeFile(QStringLiteral("backup/Mattes/Linked/new"));
+    writeFile(QStringLiteral("backup/Mattes/Portrait/p/q"));
+    ASSERT_TRUE(QFile::remove(pathOf(QStringLiteral("backup/Presets/warm"))));
+    writeFile(QStringLiteral("backup/Presets/warm/w"));
+    writeFile(QStringLiteral("backup/Presets/Portrait"));
+    makeFolder(QStringLiteral("home/Library/Application Support/QuadraLoom/Bottles/quadraloom/drive_c/users/Public/"
+                              "Application Data/Halvoran/App/Presets/Portrait/Inner"));
+    const Tree before = snapshot(root());
+
+    const Finished keeping = run({QStringLiteral("import"), QStringLiteral("backup"), QStringLiteral("--dry-run")});
+    EXPECT_EQ(keeping.exitCode, 0) << keeping.err.toStdString();
+    EXPECT_EQ(keeping.out, QStringLiteral("取り込みの予定（何も変更していません）\n"
+                                          "追加: 3 件\n  Mattes/Deep/.inner\n  Mattes/fresh.qlm\n  Presets/cool\n"
+                                          "置き換え: 1 件\n  Mattes/m1\n"
+                                          "衝突（取り込みは失敗します）: 4 件\n"
+                                          "  Mattes/Linked\n  Mattes/Portrait/p\n  Presets/Portrait\n  Presets/warm\n"));
+
+    // With the delete step the host entries are gone first: nothing conflicts.
+    const Finished deleting = run(
+        {QStringLiteral("import"), QStringLiteral("backup"), QStringLiteral("--dry-run"), QStringLiteral("--delete-first")});
+    EXPECT_EQ(deleting.exitCode, 0) << deleting.err.toStdString();
+    EXPECT_FALSE(deleting.out.contains(QStringLiteral("衝突"))) << deleting.out.toStdString();
+    EXPECT_TRUE(deleting.out.contains(QStringLiteral("  Presets/warm/\n"))) << deleting.out.toStdString();
+    EXPECT_EQ(snapshot(root()), before);
 }
 
 TEST_F(ImportPreviewTest, ASourceWithoutBothFoldersIsRefusedAsTheImportRefusesIt)

@@ -3,18 +3,26 @@
 // import, and the next run must clean up after a killed one.
 #include "TransferScenarios.h"
 
+#include "transfer/HostFolders.h"
+#include "transfer/Recovery.h"
+#include "transfer/Transfer.h"
+
+#include "platform/FolderLock.h"
+
 #include "support/ProgramRun.h"
 #include "support/Unwritable.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 
 #include <cerrno>
 #include <chrono>
 #include <memory>
 #include <cstring>
 #include <optional>
+#include <string_view>
 #include <thread>
 
 #include <signal.h>
@@ -36,12 +44,22 @@ const QString kExported = QStringLiteral("書き出しに成功しました\n「
 const QString kImported = QStringLiteral("取り込みに成功しました\n");
 const QString kCopyFailed = QStringLiteral("ファイルコピー失敗\n");
 
-// Stands in for cp: before copying, it stops itself when its arguments hold $QL_TEST_STOP_CP, and
-// ends itself with SIGINT (writing nothing) when they hold $QL_TEST_INT_CP.
+QString leftBehind(const QStringList& paths)
+{
+    return QStringLiteral("前回中断された取り込みの後片付けができませんでした\n「%1」が残っています\n")
+        .arg(paths.join(QStringLiteral("」「")));
+}
+
+// Stands in for cp: before copying, it stops itself when its arguments hold $QL_TEST_STOP_CP, ends
+// itself with SIGINT (writing nothing) when they hold $QL_TEST_INT_CP, and copies to the wrong
+// place when they hold $QL_TEST_MISPLACE_CP.
 const QByteArray kCpStandIn = QByteArrayLiteral(
     "#!/bin/sh\n"
     "case \"$*\" in *\"${QL_TEST_STOP_CP:-//none//}\"*) : > \"$QL_TEST_CP_STOPPED\"; kill -STOP $$;; esac\n"
     "case \"$*\" in *\"${QL_TEST_INT_CP:-//none//}\"*) kill -INT $$;; esac\n"
+    // As GNU cp does when it cannot open the folder it copies into: the content lands in it, the
+    // copied folder's own name nowhere, and it says nothing (the arguments: -r -f -H -T SRC TARGET).
+    "case \"$*\" in *\"${QL_TEST_MISPLACE_CP:-//none//}\"*) exec /bin/cp -r -f -H -T \"$5\" \"${6%/*}\";; esac\n"
     "exec /bin/cp \"$@\"\n");
 
 // The processes alive now whose environment holds the marker, the killed program's descendants
@@ -357,11 +375,14 @@ TEST_F(InterruptedRunTest, JournalThatCannotBeReadLeavesAHalfSwitchedImportAsItI
     ASSERT_TRUE(QFile::rename(pathOf(QStringLiteral("garbled")), journal));
     const Tree halfSwitched = snapshot(hostApp());
 
-    testsupport::ProgramRun next(kProgram, {"export", QFile::encodeName(makeFolder(QStringLiteral("dest")))}, environment(), root());
-    EXPECT_EQ(next.finish(), 0);
+    // The export that would follow does not run: it would export a half-switched host.
+    const QString dest = makeFolder(QStringLiteral("dest"));
+    testsupport::ProgramRun next(kProgram, {"export", QFile::encodeName(dest)}, environment(), root());
+    EXPECT_EQ(next.finish(), 1);
+    EXPECT_EQ(next.out(), QString());
     // After the log line that says why.
-    EXPECT_TRUE(next.err().endsWith(QStringLiteral("前回中断された取り込みの後片付けができませんでした\n「%1」が残っています\n").arg(journal)))
-        << next.err().toStdString();
+    EXPECT_TRUE(next.err().endsWith(leftBehind({journal}))) << next.err().toStdString();
+    EXPECT_EQ(snapshot(dest), Tree());
     // Neither finished nor undone: the kept originals and the staged copies are all still there.
     EXPECT_EQ(snapshot(hostApp()), halfSwitched);
 }
@@ -380,6 +401,201 @@ TEST_F(InterruptedRunTest, LegacyKeptFolderIsPutBack)
     EXPECT_EQ(next.finish(), 0);
     EXPECT_EQ(next.err(), kUndone);
     EXPECT_EQ(snapshot(hostApp()), standardHostTree());
+}
+
+TEST_F(InterruptedRunTest, CopyThatLandsElsewhereIsAFailure)
+{
+    struct Case {
+        const char* name;
+        QList<QByteArray> arguments;
+        const char* misplaced;  // what the stand-in cp's arguments hold when it misplaces the copy
+    };
+    const QString dest = makeFolder(QStringLiteral("dest"));
+    const Case cases[] = {{"export", {"export", QFile::encodeName(dest)}, "App/Presets"},
+                          {"import keeping", importArguments(false), "backup/Mattes"},
+                          {"import deleting", importArguments(true), "backup/Presets"}};
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        testsupport::ProgramRun run(kProgram, row.arguments, environment({{"QL_TEST_MISPLACE_CP", row.misplaced}}), root());
+        EXPECT_EQ(run.finish(), 1);
+        EXPECT_EQ(run.out(), QString());
+        EXPECT_TRUE(run.err().endsWith(kCopyFailed)) << run.err().toStdString();
+        EXPECT_EQ(snapshot(dest), Tree());
+        // Nothing merged into the host folders, no staging left beside them.
+        EXPECT_EQ(snapshot(hostApp()), hostBefore);
+    }
+}
+
+struct FailedRecovery {
+    const char* name;
+    const char* stopAt;    // where the import is killed (with the delete step)
+    const char* locked;    // what is then made unwritable: "host" (the host Mattes folder), or
+                           // "kept" (the entries the import set aside)
+    bool importWhole;      // once the fault is gone, the next run finishes (else undoes) the import
+};
+
+std::ostream& operator<<(std::ostream& stream, const FailedRecovery& row)
+{
+    return stream << row.name;
+}
+
+class FailedRecoveryTest : public InterruptedRunTest, public ::testing::WithParamInterface<FailedRecovery> {};
+
+TEST_P(FailedRecoveryTest, StopsTheRunAndSaysWhatWasLeftWhere)
+{
+    const FailedRecovery& row = GetParam();
+    {
+        testsupport::ProgramRun killed(kProgram, importArguments(true), environment({{"QL_MASK_PRESET_STOP_AT", row.stopAt}}), root());
+        ASSERT_TRUE(killed.waitForStop()) << killed.err().toStdString();
+        killed.kill();
+    }
+    expectNoProcessOfTheRunAlive();
+    const QStringList work = QDir(hostApp()).entryList({QStringLiteral(".Mattes-import-*")}, QDir::Dirs | QDir::Hidden);
+    ASSERT_EQ(work.size(), 1);
+    const QString mattesWork = hostApp() + u'/' + work.first();
+    auto unwritable = std::make_unique<testsupport::ScopedUnwritable>(
+        std::string_view(row.locked) == "host" ? hostMattes() : mattesWork + QStringLiteral("/kept"));
+    if (!unwritable->ok())
+        GTEST_SKIP() << unwritable->reason().toStdString();
+    const Tree mattesBefore = snapshot(hostMattes());
+    const Tree mattesWorkBefore = snapshot(mattesWork);
+
+    const QString dest = makeFolder(QStringLiteral("dest"));
+    testsupport::ProgramRun next(kProgram, {"export", QFile::encodeName(dest)}, environment(), root());
+    EXPECT_EQ(next.finish(), 1);
+    EXPECT_EQ(next.out(), QString());
+    EXPECT_TRUE(next.err().endsWith(leftBehind({mattesWork}))) << next.err().toStdString();
+    EXPECT_EQ(snapshot(dest), Tree());
+    // The Mattes side stays as the kill left it, for a later start.
+    EXPECT_EQ(snapshot(hostMattes()), mattesBefore);
+    EXPECT_EQ(snapshot(mattesWork), mattesWorkBefore);
+
+    unwritable.reset();
+    testsupport::ProgramRun later(kProgram, {"export", QFile::encodeName(dest)}, environment(), root());
+    EXPECT_EQ(later.finish(), 0);
+    EXPECT_EQ(later.err(), row.importWhole ? kFinished : kUndone);
+    EXPECT_EQ(snapshot(hostApp()), row.importWhole ? hostAfterImportDeleting() : hostBefore);
+}
+
+INSTANTIATE_TEST_SUITE_P(Transfer, FailedRecoveryTest,
+                         ::testing::Values(FailedRecovery{"SwitchIntoAnUnwritableHostFolder", "import-committed", "host", true},
+                                           FailedRecovery{"PutBackFromAnUnwritableKeptFolder", "import-kept-aside", "kept", false}),
+                         [](const ::testing::TestParamInfo<FailedRecovery>& row) { return std::string(row.param.name); });
+
+TEST_F(InterruptedRunTest, LockThatCannotBeTakenStopsTheStart)
+{
+    const QString strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
+    if (strace.isEmpty())
+        GTEST_SKIP() << "needs strace to make the lock fail";
+    // The program's first flock is the start-up recovery's.
+    const QString dest = makeFolder(QStringLiteral("dest"));
+    testsupport::ProgramRun run(QFile::encodeName(strace),
+                                {"-f", "-o", "/dev/null", "-e", "trace=flock", "-e", "inject=flock:error=EIO:when=1",
+                                 kProgram, "export", QFile::encodeName(dest)},
+                                environment(), root());
+    EXPECT_EQ(run.finish(), 1);
+    EXPECT_EQ(run.out(), QString());
+    EXPECT_TRUE(run.err().endsWith(QStringLiteral("QuadraLoomのフォルダを使用できません\n「%1」を確認してください\n").arg(hostApp())))
+        << run.err().toStdString();
+    EXPECT_EQ(snapshot(dest), Tree());
+    EXPECT_EQ(snapshot(hostApp()), hostBefore);
+}
+
+TEST_F(InterruptedRunTest, StartRemovesJournalTemporariesOnlyWhileItHoldsTheLock)
+{
+    const QString temporary = hostApp() + QStringLiteral("/..ql-mask-preset-journal.Ab12Cd");
+    const QString lookalike = hostApp() + QStringLiteral("/..ql-mask-preset-journal.Ab12Cd9");
+    const QString dest = makeFolder(QStringLiteral("dest"));
+    {
+        // A live run holds the lock: a journal temporary may be the one it is writing.
+        testsupport::ProgramRun live(kProgram, importArguments(false), environment({{"QL_MASK_PRESET_STOP_AT", "import-copied"}}), root());
+        ASSERT_TRUE(live.waitForStop());
+        writeFile(QStringLiteral("t"), "half a journal");
+        ASSERT_TRUE(QFile::rename(pathOf(QStringLiteral("t")), temporary));
+        writeFile(QStringLiteral("l"), "not ours");
+        ASSERT_TRUE(QFile::rename(pathOf(QStringLiteral("l")), lookalike));
+        testsupport::ProgramRun second(kProgram, {"export", QFile::encodeName(dest)}, environment(), root());
+        EXPECT_EQ(second.finish(), 1);
+        EXPECT_EQ(second.err(), kBusy);
+        EXPECT_TRUE(QFileInfo::exists(temporary));
+        live.kill();
+    }
+    testsupport::ProgramRun next(kProgram, {"export", QFile::encodeName(dest)}, environment(), root());
+    EXPECT_EQ(next.finish(), 0);
+    EXPECT_EQ(next.out(), kExported);
+    EXPECT_EQ(next.err(), kUndone);  // the killed import's staging
+    EXPECT_FALSE(QFileInfo::exists(temporary));
+    EXPECT_TRUE(QFileInfo::exists(lookalike));
+}
+
+// Tells nothing to a user: keeps what the run said.
+class RecordingConversation final : public Transfer::Conversation {
+public:
+    bool ask(const QString&, const QString&, const QString&, const QString&) override { return true; }
+    void tell(Transfer::Outcome outcome, const QString& msg, const QString& msg2) override
+    {
+        told.append(msg + u'\n' + msg2 + u'\n');
+        failed = failed || outcome == Transfer::Outcome::Failure;
+    }
+    void inform(const QString& msg, const QString& msg2) override { told.append(msg + u'\n' + msg2 + u'\n'); }
+
+    QStringList told;
+    bool failed = false;
+};
+
+TEST_F(InterruptedRunTest, RunThatFindsAnUnfinishedImportRefusesAndKeepsItsJournal)
+{
+    // A run killed once its journal was written, found by a run that started while it was live
+    // (so its own recovery left it alone) and takes the lock after it died.
+    {
+        testsupport::ProgramRun killed(kProgram, importArguments(true),
+                                       environment({{"QL_MASK_PRESET_STOP_AT", "import-committed"}}), root());
+        ASSERT_TRUE(killed.waitForStop()) << killed.err().toStdString();
+        killed.kill();
+    }
+    expectNoProcessOfTheRunAlive();
+    const QString journal = hostApp() + QStringLiteral("/.ql-mask-preset-journal");
+    const std::optional<QByteArray> journalBefore = testsupport::readWholeFile(journal);
+    ASSERT_TRUE(journalBefore.has_value());
+    QStringList left{journal};
+    for (const QString& pattern : {QStringLiteral(".Mattes-import-*"), QStringLiteral(".Presets-import-*")}) {
+        const QStringList work = QDir(hostApp()).entryList({pattern}, QDir::Dirs | QDir::Hidden);
+        ASSERT_EQ(work.size(), 1);
+        left.append(hostApp() + u'/' + work.first());
+    }
+    const Tree interrupted = snapshot(hostApp());
+
+    const Transfer::HostFolders host = Transfer::hostFoldersOfCurrentUser();
+    const QString dest = makeFolder(QStringLiteral("dest"));
+    for (const bool importing : {true, false}) {
+        SCOPED_TRACE(importing ? "import" : "export");
+        RecordingConversation conversation;
+        if (importing)
+            Transfer::importFrom(pathOf(QStringLiteral("backup")), host, conversation);
+        else
+            Transfer::exportInto(dest, host, conversation);
+        EXPECT_TRUE(conversation.failed);
+        EXPECT_EQ(conversation.told, QStringList{leftBehind(left)});
+        EXPECT_EQ(testsupport::readWholeFile(journal), journalBefore);
+        EXPECT_EQ(snapshot(hostApp()), interrupted);
+        EXPECT_EQ(snapshot(dest), Tree());
+    }
+
+    // A recovery waits while another run holds the lock, then finishes the import as its journal
+    // says, and after that has nothing to do.
+    const auto recover = [&host] {
+        RecordingConversation conversation;
+        return Transfer::recoverInterruptedRuns(host, conversation).outcome;
+    };
+    {
+        const platform::FolderLock other = platform::FolderLock::tryTake(hostApp());
+        ASSERT_EQ(other.state(), platform::FolderLock::State::Held);
+        EXPECT_EQ(recover(), Transfer::RecoveryOutcome::Busy);
+        EXPECT_EQ(snapshot(hostApp()), interrupted);
+    }
+    EXPECT_EQ(recover(), Transfer::RecoveryOutcome::Finished);
+    EXPECT_EQ(snapshot(hostApp()), hostAfterImportDeleting());
+    EXPECT_EQ(recover(), Transfer::RecoveryOutcome::NothingToDo);
 }
 
 }  // namespace

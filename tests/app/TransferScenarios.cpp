@@ -39,6 +39,32 @@ const Told kInsideHost{QStringLiteral("このフォルダは選択できませ�
 const Told kNothingToImport{QStringLiteral("インポートする情報が含まれていません"),
                             QStringLiteral("選択したフォルダ内に「Mattes」「Presets」のフォルダが含まれていません"), true};
 
+Told kindConflicts(const QStringList& names)
+{
+    return {QStringLiteral("ファイルコピー失敗"),
+            QStringLiteral("同じ名前のフォルダとファイルがあるため取り込めません：「%1」").arg(names.join(QStringLiteral("」「"))),
+            true};
+}
+
+// A source and a host where folders meet non-folders: a host link to a folder outside, a host
+// file deep down and at the top, each met by a source folder.
+void layKindConflicts(TransferTest& test)
+{
+    test.writeFile(QStringLiteral("outside/folder/own"), "own");
+    ASSERT_TRUE(QFile::link(test.pathOf(QStringLiteral("outside/folder")), test.hostMattes() + QStringLiteral("/Linked")));
+    Tree source = standardSourceTree();
+    source.insert(QStringLiteral("Mattes/Linked/new"), "new linked mask");
+    source.insert(QStringLiteral("Mattes/Portrait/p/q"), "a folder named like a host file");
+    source.remove(QStringLiteral("Presets/warm"));
+    source.insert(QStringLiteral("Presets/warm/w"), "a folder named like a host file");
+    test.lay(test.pathOf(QStringLiteral("backup")), source);
+}
+
+Tree outsideOfKindConflicts()
+{
+    return {{QStringLiteral("folder/"), {}}, {QStringLiteral("folder/own"), "own"}};
+}
+
 void expectExportOf(TransferTest& test, const QString& exportFolder)
 {
     // Exactly the two host folders, each complete with its hidden entries.
@@ -359,19 +385,15 @@ std::vector<Scenario> makeScenarios()
                     .verify = [](TransferTest& test) { EXPECT_EQ(snapshot(test.hostApp()), hostAfterImportKeeping()); }});
 
     // A link that an earlier import brought in is replaced by the new file, never written through:
-    // the file and the folder it leads to, outside the data folder, stay as they were.
+    // the file it leads to, outside the data folder, stays as it was.
     list.push_back({.name = "ImportKeepingReplacesPlantedLinksInsteadOfWritingThroughThem",
                     .action = Action::Import,
                     .arrange = [](TransferTest& test) {
                         test.writeFile(QStringLiteral("outside/precious"), "precious");
-                        test.writeFile(QStringLiteral("outside/folder/own"), "own");
                         ASSERT_TRUE(QFile::link(test.pathOf(QStringLiteral("outside/precious")),
                                                 test.hostMattes() + QStringLiteral("/shared.q")));
-                        ASSERT_TRUE(QFile::link(test.pathOf(QStringLiteral("outside/folder")),
-                                                test.hostMattes() + QStringLiteral("/Linked")));
                         Tree source = standardSourceTree();
                         source.insert(QStringLiteral("Mattes/shared.q"), "new shared mask");
-                        source.insert(QStringLiteral("Mattes/Linked/new"), "new linked mask");
                         test.lay(test.pathOf(QStringLiteral("backup")), source);
                     },
                     .chosen = QStringLiteral("backup"),
@@ -379,16 +401,77 @@ std::vector<Scenario> makeScenarios()
                     .told = {kImported},
                     .verify = [](TransferTest& test) {
                         EXPECT_EQ(snapshot(test.pathOf(QStringLiteral("outside"))),
-                                  (Tree{{QStringLiteral("precious"), "precious"},
-                                        {QStringLiteral("folder/"), {}},
-                                        {QStringLiteral("folder/own"), "own"}}));
+                                  (Tree{{QStringLiteral("precious"), "precious"}}));
                         Tree expected = hostAfterImportKeeping();
                         expected.insert(QStringLiteral("Mattes/shared.q"), "new shared mask");
-                        expected.insert(QStringLiteral("Mattes/Linked/"), {});
-                        expected.insert(QStringLiteral("Mattes/Linked/new"), "new linked mask");
                         EXPECT_EQ(snapshot(test.hostApp()), expected);
                         EXPECT_FALSE(QFileInfo(test.hostMattes() + QStringLiteral("/shared.q")).isSymLink());
                     }});
+
+    // Without the delete step a folder and a non-folder of one name (a file, or a link even to a
+    // folder, which would be written through) cannot merge: the import fails before the host
+    // folders change, and names them.
+    list.push_back({.name = "ImportKeepingFailsWhereASourceFileMeetsAHostFolder",
+                    .action = Action::Import,
+                    .arrange = [](TransferTest& test) {
+                        Tree source = standardSourceTree();
+                        source.insert(QStringLiteral("Mattes/Portrait"), "a file named like the host folder");
+                        test.lay(test.pathOf(QStringLiteral("backup")), source);
+                    },
+                    .chosen = QStringLiteral("backup"),
+                    .asksQuestion = true,
+                    .told = {kindConflicts({QStringLiteral("Mattes/Portrait")})},
+                    .verify = expectHostUnchanged});
+
+    list.push_back({.name = "ImportKeepingFailsWhereSourceFoldersMeetHostNonFolders",
+                    .action = Action::Import,
+                    .arrange = layKindConflicts,
+                    .chosen = QStringLiteral("backup"),
+                    .asksQuestion = true,
+                    .told = {kindConflicts({QStringLiteral("Mattes/Linked"), QStringLiteral("Mattes/Portrait/p"),
+                                            QStringLiteral("Presets/warm")})},
+                    .verify = [](TransferTest& test) {
+                        expectHostUnchanged(test);
+                        EXPECT_EQ(snapshot(test.pathOf(QStringLiteral("outside"))), outsideOfKindConflicts());
+                    }});
+
+    list.push_back({.name = "ImportDeletingFirstHasNoKindConflicts",
+                    .action = Action::Import,
+                    .arrange = layKindConflicts,
+                    .chosen = QStringLiteral("backup"),
+                    .asksQuestion = true,
+                    .deleteFirst = true,
+                    .told = {kImported},
+                    .verify = [](TransferTest& test) {
+                        Tree expected = hostAfterImportDeleting();
+                        expected.insert(QStringLiteral("Mattes/Linked/"), {});
+                        expected.insert(QStringLiteral("Mattes/Linked/new"), "new linked mask");
+                        expected.insert(QStringLiteral("Mattes/Portrait/"), {});
+                        expected.insert(QStringLiteral("Mattes/Portrait/p/"), {});
+                        expected.insert(QStringLiteral("Mattes/Portrait/p/q"), "a folder named like a host file");
+                        expected.remove(QStringLiteral("Presets/warm"));
+                        expected.insert(QStringLiteral("Presets/warm/"), {});
+                        expected.insert(QStringLiteral("Presets/warm/w"), "a folder named like a host file");
+                        EXPECT_EQ(snapshot(test.hostApp()), expected);
+                        EXPECT_EQ(snapshot(test.pathOf(QStringLiteral("outside"))), outsideOfKindConflicts());
+                    }});
+
+    // A delete step that fails is undone and the import goes on as a merge, which meets the
+    // conflicts all the same.
+    list.push_back({.name = "ImportWhoseDeleteFailsMeetsTheKindConflicts",
+                    .action = Action::Import,
+                    .arrange = [](TransferTest& test) {
+                        Tree source = standardSourceTree();
+                        source.remove(QStringLiteral("Presets/warm"));
+                        source.insert(QStringLiteral("Presets/warm/w"), "a folder named like a host file");
+                        test.lay(test.pathOf(QStringLiteral("backup")), source);
+                        test.makeUnwritable(test.hostMattes() + QStringLiteral("/Portrait"));
+                    },
+                    .chosen = QStringLiteral("backup"),
+                    .asksQuestion = true,
+                    .deleteFirst = true,
+                    .told = {kDeleteFailed, kindConflicts({QStringLiteral("Presets/warm")})},
+                    .verify = expectHostUnchanged});
 
     // The live data is never the place of an export or the source of an import.
     list.push_back({.name = "ExportIntoAHostFolderIsRefused",
