@@ -88,11 +88,15 @@ std::optional<QStringList> foldersBeside(const QString& hostFolder, QString (*pr
 }
 
 // The entries of a folder whose names do not begin with "."; an empty list when it is missing,
-// null when it is there but cannot be read.
+// null when it is there but cannot be read or looked at (a delete that skipped a folder it could
+// not look at would pass for done).
 std::optional<QStringList> visibleEntries(const QString& folder)
 {
-    if (platform::itemKind(folder) != platform::ItemKind::Folder)
+    const platform::ItemKind kind = platform::itemKind(folder);
+    if (kind == platform::ItemKind::Missing)
         return QStringList();
+    if (kind != platform::ItemKind::Folder)
+        return std::nullopt;
     std::optional<QStringList> names = platform::folderEntryNames(folder);
     if (names)
         names->removeIf(isHiddenName);
