@@ -34,6 +34,9 @@ packages+=(libcurl4-openssl-dev libarchive-dev curl python3-pyftpdlib)
 # procps, whose ps the instance check reads (a minimal Debian has none).
 packages+=(iproute2 procps)
 
+# strace, with which the fault sweep fails and kills the system calls of an export or import.
+packages+=(strace)
+
 # GIO, through which the library moves items to the Trash.
 packages+=(libglib2.0-dev)
 # libjpeg-turbo for the image tool's JPEG path; Qt's extra image plugins (WebP, TIFF) for the rest.

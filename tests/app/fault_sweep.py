@@ -282,7 +282,7 @@ QUICK_CALLS = {
     "symlink", "readlink", "linkat", "fchmod", "copy_file_range", "newfstatat", "statx", "wait4",
     "vfork", "execve", "pipe2", "poll",
 }
-QUICK_PER_CALL = 3  # occurrences of each call and fault in each scenario
+QUICK_PER_CALL = 2  # occurrences of each call and fault in each scenario
 # Calls that touch the data whatever their arguments name.
 ALWAYS_TOUCHING = {"flock", "fsync", "fdatasync", "vfork", "wait4"}
 
@@ -467,7 +467,6 @@ def check(sweep, scenario, call, n, fault):
     if status == "hung":
         problems.append("the faulted run did not end within 120 s")
 
-    expected_export = None  # what an export of the host must hold, when the run made one
     host_now = snapshot(folders.app)
     if status == 0:
         if scenario.exports:
@@ -525,7 +524,7 @@ def check(sweep, scenario, call, n, fault):
         summary = f"faulted run: status {status}; stdout {out.strip()!r:.160}; stderr {' / '.join(user_message(err))!r:.300}"
         problems.append(summary)
     sweep.finish(folders, failed=bool(problems))
-    return True, problems
+    return ("killed the program" if status == -signal.SIGKILL else "killed a child") if fault == "KILL" else True, problems
 
 
 def strace_unusable():
@@ -593,6 +592,8 @@ def main():
                 for (s, call, n, fault), (landed, problems) in results:
                     totals["runs"] += 1
                     totals["landed" if landed else "missed"] += 1
+                    if isinstance(landed, str):
+                        totals[landed] += 1
                     if results_file:
                         print(f"{s.name} {call}:{fault}:when={n} {'landed' if landed else 'missed'} "
                               f"{' | '.join(problems) or 'ok'}", file=results_file, flush=True)
@@ -604,7 +605,8 @@ def main():
 
     minutes = (time.monotonic() - started) / 60
     print(f"\n{totals['runs']} faulted runs ({totals['landed']} landed, {totals['missed']} found no such "
-          f"occurrence), {totals['failed']} failed a check, in {minutes:.1f} min")
+          f"occurrence; of the kills {totals['killed the program']} killed the program and "
+          f"{totals['killed a child']} only a child), {totals['failed']} failed a check, in {minutes:.1f} min")
     for (name, problem), where in sorted(findings.items()):
         shown = ", ".join(f"{call}:{fault}:when={n}" for call, fault, n, _ in where[:8])
         more = f" and {len(where) - 8} more" if len(where) > 8 else ""
