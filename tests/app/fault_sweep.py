@@ -280,13 +280,19 @@ QUICK_CALLS = {
     "openat", "read", "write", "close", "rename", "renameat", "renameat2", "mkdir", "mkdirat",
     "unlink", "unlinkat", "rmdir", "fsync", "fdatasync", "flock", "getdents64", "symlinkat",
     "symlink", "readlink", "linkat", "fchmod", "copy_file_range", "newfstatat", "statx", "wait4",
-    "vfork", "execve", "pipe2", "poll",
+    "vfork", "execve", "pipe2", "poll", "clone", "clone3",
 }
 QUICK_PER_CALL = 2  # occurrences of each call and fault in each scenario
 # Calls that touch the data whatever their arguments name.
-ALWAYS_TOUCHING = {"flock", "fsync", "fdatasync", "vfork", "wait4"}
+ALWAYS_TOUCHING = {"flock", "fsync", "fdatasync", "vfork", "wait4", "clone", "clone3"}
 
 FAULTS = {"EIO": "error=EIO", "ENOSPC": "error=ENOSPC", "KILL": "signal=SIGKILL"}
+# Calls that are only killed: an error injected by strace skips the call, yet a close that fails
+# on Linux has freed the descriptor all the same, so a skipped one (a pipe's end left open, which
+# the program then reads forever) is no fault a run can meet.
+KILL_ONLY = {"close"}
+TIMEOUT = 30  # seconds for one run; a clean one takes well under one
+STOP = threading.Event()
 LINE = re.compile(r"^(\d+) +([a-z0-9_]+)\((.*)$")
 
 
@@ -343,7 +349,7 @@ class Sweep:
             process = subprocess.Popen(command, env=self.environment(folders), stdin=subprocess.DEVNULL,
                                        stdout=out, stderr=err, start_new_session=True)
             try:
-                status = process.wait(timeout=120)
+                status = process.wait(timeout=TIMEOUT)
             except subprocess.TimeoutExpired:
                 os.killpg(process.pid, signal.SIGKILL)
                 process.wait()
@@ -447,6 +453,8 @@ def visible_entries(folder):
 
 def check(sweep, scenario, call, n, fault):
     """One faulted run and the clean run after it; returns (landed, problems)."""
+    if STOP.is_set():
+        return False, []
     folders = sweep.prepare(scenario)
     spec = FAULTS[fault]
     options = ["-y", "-e", f"trace={call}", "-e", f"inject={call}:{spec}:when={n}"]
@@ -465,7 +473,7 @@ def check(sweep, scenario, call, n, fault):
     if survivors:
         problems.append(f"processes of the run survive it: {survivors}")
     if status == "hung":
-        problems.append("the faulted run did not end within 120 s")
+        problems.append(f"the faulted run did not end within {TIMEOUT} s")
 
     host_now = snapshot(folders.app)
     if status == 0:
@@ -527,6 +535,13 @@ def check(sweep, scenario, call, n, fault):
     return ("killed the program" if status == -signal.SIGKILL else "killed a child") if fault == "KILL" else True, problems
 
 
+def guarded_check(sweep, scenario, call, n, fault):
+    try:
+        return check(sweep, scenario, call, n, fault)
+    except Exception as error:  # one broken run is listed, and the sweep goes on
+        return True, [f"the sweep could not make this run: {error!r}"]
+
+
 def strace_unusable():
     if shutil.which("strace") is None:
         return "strace is not installed (Debian package strace)"
@@ -553,7 +568,11 @@ def main():
     parser.add_argument("--results", help="write one line for each faulted run to this file")
     args = parser.parse_args()
     # A stopped sweep still removes its folders.
-    signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
+    def stop(*_):
+        STOP.set()
+        sys.exit(143)
+    signal.signal(signal.SIGTERM, stop)
+    signal.signal(signal.SIGINT, stop)
 
     reason = strace_unusable()
     if reason:
@@ -583,12 +602,13 @@ def main():
             calls = counted_calls(log)
             sweep.finish(folders, failed=False)
             chosen = occurrences(calls, folders.root, args.quick, rng, set(args.syscall or []), scenario.pinned)
-            jobs = [(scenario, call, n, fault) for call, n in chosen for fault in faults]
+            jobs = [(scenario, call, n, fault) for call, n in chosen for fault in faults
+                    if fault == "KILL" or call not in KILL_ONLY]
             processes = len({pid for c in calls.values() for pid in c})
             print(f"{scenario.name}: {sum(len(o) for c in calls.values() for o in c.values())} calls in "
                   f"{processes} processes; {len(jobs)} faulted runs", flush=True)
             with concurrent.futures.ThreadPoolExecutor(max_workers=args.jobs) as pool:
-                results = pool.map(lambda job: (job, check(sweep, *job)), jobs)
+                results = pool.map(lambda job: (job, guarded_check(sweep, *job)), jobs)
                 for (s, call, n, fault), (landed, problems) in results:
                     totals["runs"] += 1
                     totals["landed" if landed else "missed"] += 1
