@@ -387,12 +387,17 @@ void importFrom(const QString& source, const HostFolders& host, Conversation& co
     // as they were set aside last), and the work folders go with what the copies brought.
     const auto moveKeptEntriesBack = [&] {
         // What cannot be moved back is logged, and stays in its work folder.
-        [[maybe_unused]] const bool presetsBack = presets->moveKeptEntriesBack();
-        [[maybe_unused]] const bool mattesBack = mattes->moveKeptEntriesBack();
+        const bool presetsBack = presets->moveKeptEntriesBack();
+        return mattes->moveKeptEntriesBack() && presetsBack;
     };
     const auto removeWorkFolders = [&] {
         removeWorkFolder(mattes);
         removeWorkFolder(presets);
+    };
+    // Originals that did not go back stay in the work folders, for the next start to put back.
+    const auto undoStaging = [&] {
+        if (moveKeptEntriesBack())
+            removeWorkFolders();
     };
     const auto tellCancelled = [&] {
         conversation.tell(Outcome::Cancelled, QStringLiteral("取り込みをキャンセルしました"),
@@ -430,13 +435,17 @@ void importFrom(const QString& source, const HostFolders& host, Conversation& co
     }
 
     bool deleted = deleteFirst;
-    bool keptEntriesBack = true;
     if (deleteFirst && !(mattes->moveHostEntriesAside() && presets->moveHostEntriesAside())) {
         // All or nothing: a delete that did not finish is undone, and the import goes on without it.
-        keptEntriesBack = presets->moveKeptEntriesBack();
-        keptEntriesBack = mattes->moveKeptEntriesBack() && keptEntriesBack;
+        const bool keptEntriesBack = moveKeptEntriesBack();
         deleted = false;
         conversation.tell(Outcome::Failure, QStringLiteral("ファイル削除失敗"), kNoMsg2);
+        if (!keptEntriesBack) {
+            // Originals that did not go back are in the work folders, which would be removed at the
+            // end: they stay as they are for the next start to put back, and nothing is switched.
+            conversation.tell(Outcome::Failure, kCopyFailedMsg, kNoMsg2);
+            return;
+        }
     }
 
     if (!deleted) {
@@ -445,17 +454,14 @@ void importFrom(const QString& source, const HostFolders& host, Conversation& co
         const std::optional<std::vector<std::string>> conflicts =
             kindConflicts(*mattes, *presets, sourceMattes, sourcePresets, host);
         if (!conflicts || !conflicts->empty()) {
-            // A work folder whose kept entries did not all go back stays for the next start to undo.
-            if (keptEntriesBack)
-                removeWorkFolders();
+            removeWorkFolders();
             conversation.tell(Outcome::Failure, kCopyFailedMsg, conflicts ? kindConflictsText(*conflicts) : kNoMsg2);
             return;
         }
     }
 
     if (!passPointOfNoReturn(conversation)) {
-        moveKeptEntriesBack();
-        removeWorkFolders();
+        undoStaging();
         tellCancelled();
         return;
     }
@@ -464,8 +470,7 @@ void importFrom(const QString& source, const HostFolders& host, Conversation& co
                                                                 {presets->hostFolder(), presets->workFolder()}});
         !written) {
         platform::log(QStringLiteral("import: could not write the journal: %1").arg(written.message));
-        moveKeptEntriesBack();
-        removeWorkFolders();
+        undoStaging();
         conversation.tell(Outcome::Failure, kCopyFailedMsg, kNoMsg2);
         return;
     }

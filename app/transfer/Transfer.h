@@ -103,7 +103,8 @@ extern const QString kPresetsFolderName;
 // folder name only once both succeeded (renamed without replacing, so two exports into one folder
 // never share one); the success names the folder really made. A failed export removes its partial
 // folder, and partial folders left by killed exports are removed first. Refused, with nothing
-// written, when destination is or lies inside a host folder, or while another run holds the lock.
+// written, when destination is or lies inside a host folder, while another run holds the lock, or
+// while an interrupted import has left its journal or work folders (leftoversOfInterruptedRuns).
 // With CopyCheck::CompareWithSource the copy is compared with the host folders before it takes its
 // name, and a difference fails the export. Cancelled before the name is taken, the partial folder
 // is removed and the cancel told.
@@ -117,9 +118,13 @@ void exportInto(const QString& destination, const HostFolders& host, Conversatio
 // is undone and told, and the import goes on without it), then the journal is written and the
 // staged entries move in, and at last what was aside is deleted. A failed copy leaves the host
 // folders as they were. Refused, with nothing written, when source is or lies inside a host
-// folder, or holds one, or while another run holds the lock. With CopyCheck::CompareWithSource
-// the staged copies are compared with the source folders before anything is switched, and a
-// difference fails the import with the host folders as they were. Cancelled before the journal is
+// folder, or holds one, while another run holds the lock, or while an interrupted import has left
+// its journal or work folders. With CopyCheck::CompareWithSource the staged copies are compared
+// with the source folders before anything is switched, and a difference fails the import with
+// the host folders as they were. Without the delete step (or when it failed and was undone), a
+// staged folder meeting a host non-folder of the same name, or a staged non-folder meeting a host
+// folder, at any depth where folders merge, fails the import with the names before anything of
+// the host changes. Cancelled before the journal is
 // written, whatever was kept aside goes back and the staging is removed; from the journal on the
 // import goes to its end.
 void importFrom(const QString& source, const HostFolders& host, Conversation& conversation,

@@ -8,7 +8,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
-#include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
@@ -77,9 +76,10 @@ TEST_F(CopyFolderTest, CopyLandsWhereItIsSentOrFailsWhateverCallFails)
 {
     // GNU cp told to copy into "INTO/" copies the folder's content into INTO itself, saying
     // nothing, when it cannot open INTO/ as a folder; the copy's line must leave it no such choice.
-    const QString strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
+    std::string whyNot;
+    const QString strace = usableStrace(whyNot);
     if (strace.isEmpty())
-        GTEST_SKIP() << "needs strace to make cp's calls fail";
+        GTEST_SKIP() << whyNot;
     const Tree source{{QStringLiteral("Mattes/"), {}},
                       {QStringLiteral("Mattes/m1"), "mask"},
                       {QStringLiteral("Mattes/.hidden"), "hidden"},
@@ -105,8 +105,9 @@ TEST_F(CopyFolderTest, CopyLandsWhereItIsSentOrFailsWhateverCallFails)
             if (!traced->contains("(INJECTED)"))
                 break;  // past the last call of that kind
             ++faults;
-            if (copy.exitStatus() == QProcess::NormalExit && copy.exitCode() == 0 && copy.readAllStandardError().isEmpty())
+            if (copy.exitStatus() == QProcess::NormalExit && copy.exitCode() == 0 && copy.readAllStandardError().isEmpty()) {
                 EXPECT_EQ(snapshot(pathOf(QStringLiteral("into"))), source);
+            }
         }
     }
     EXPECT_GT(faults, 10);

@@ -15,7 +15,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStandardPaths>
 
 #include <cerrno>
 #include <chrono>
@@ -426,6 +425,30 @@ TEST_F(InterruptedRunTest, CopyThatLandsElsewhereIsAFailure)
     }
 }
 
+TEST_F(InterruptedRunTest, DeleteThatCannotBeUndoneStopsTheImportAndLeavesTheOriginalsForTheNextStart)
+{
+    // The first host entry is set aside, then the host folder takes no more changes: the delete
+    // step fails, and what it set aside cannot go back either.
+    testsupport::ProgramRun run(kProgram, importArguments(true), environment({{"QL_MASK_PRESET_STOP_AT", "import-kept-aside"}}), root());
+    ASSERT_TRUE(run.waitForStop()) << run.err().toStdString();
+    auto unwritable = std::make_unique<testsupport::ScopedUnwritable>(hostMattes());
+    if (!unwritable->ok())
+        GTEST_SKIP() << unwritable->reason().toStdString();
+    run.resume();
+    EXPECT_EQ(run.finish(), 1);
+    EXPECT_EQ(run.out(), QString());
+    EXPECT_TRUE(run.err().endsWith(QStringLiteral("ファイル削除失敗\n") + kCopyFailed)) << run.err().toStdString();
+    const QStringList work = QDir(hostApp()).entryList({QStringLiteral(".Mattes-import-*")}, QDir::Dirs | QDir::Hidden);
+    ASSERT_EQ(work.size(), 1);
+    EXPECT_EQ(QDir(hostApp() + u'/' + work.first() + QStringLiteral("/kept")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size(), 1);
+
+    unwritable.reset();
+    testsupport::ProgramRun next(kProgram, {"export", QFile::encodeName(makeFolder(QStringLiteral("dest")))}, environment(), root());
+    EXPECT_EQ(next.finish(), 0);
+    EXPECT_EQ(next.err(), kUndone);
+    EXPECT_EQ(snapshot(hostApp()), hostBefore);
+}
+
 struct FailedRecovery {
     const char* name;
     const char* stopAt;    // where the import is killed (with the delete step)
@@ -484,9 +507,10 @@ INSTANTIATE_TEST_SUITE_P(Transfer, FailedRecoveryTest,
 
 TEST_F(InterruptedRunTest, LockThatCannotBeTakenStopsTheStart)
 {
-    const QString strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
+    std::string whyNot;
+    const QString strace = usableStrace(whyNot);
     if (strace.isEmpty())
-        GTEST_SKIP() << "needs strace to make the lock fail";
+        GTEST_SKIP() << whyNot;
     // The program's first flock is the start-up recovery's.
     const QString dest = makeFolder(QStringLiteral("dest"));
     testsupport::ProgramRun run(QFile::encodeName(strace),

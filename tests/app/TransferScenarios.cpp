@@ -8,6 +8,8 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
 
 namespace transfertest {
 
@@ -650,6 +652,22 @@ const std::vector<Scenario>& scenarios()
 {
     static const std::vector<Scenario> list = makeScenarios();
     return list;
+}
+
+QString usableStrace(std::string& whyNot)
+{
+    const QString strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
+    if (strace.isEmpty()) {
+        whyNot = "needs strace";
+        return QString();
+    }
+    QProcess probe;
+    probe.start(strace, {QStringLiteral("-f"), QStringLiteral("-o"), QStringLiteral("/dev/null"), QStringLiteral("/bin/true")});
+    if (!probe.waitForFinished(60000) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0) {
+        whyNot = "strace cannot trace here: " + probe.readAllStandardError().toStdString();
+        return QString();
+    }
+    return strace;
 }
 
 }  // namespace transfertest

@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <ostream>
+#include <string>
 #include <vector>
 
 namespace transfertest {
@@ -102,6 +103,10 @@ struct Scenario {
 };
 
 [[nodiscard]] const std::vector<Scenario>& scenarios();
+
+// The path of strace when it is installed and may trace a child here (a container may forbid
+// ptrace); else null, with the reason in whyNot.
+[[nodiscard]] QString usableStrace(std::string& whyNot);
 
 // Lets GoogleTest print a scenario by name.
 inline std::ostream& operator<<(std::ostream& stream, const Scenario& scenario)
