@@ -88,16 +88,20 @@ TreeComparison compareTrees(const QString& original, const QString& copy, Listed
     result.status = listTree(original, entries, originalListing);
     if (result.status.ok())
         result.status = listTree(copy, entries, copyListing);
-    if (!result.status.ok())
-        return result;
+    if (result.status.ok())
+        result.differences = compareListings(original, originalListing, copy, copyListing);
+    return result;
+}
 
+std::vector<Difference> compareListings(const QString& original, const TreeListing& originalListing,
+                                        const QString& copy, const TreeListing& copyListing)
+{
+    std::vector<Difference> differences;
     std::vector<std::string> sameSized;  // files whose bytes decide
     quint64 sameSizedBytes = 0;
     auto originalEntry = originalListing.begin();
     auto copyEntry = copyListing.begin();
-    const auto report = [&](DifferenceKind kind, const std::string& path) {
-        result.differences.push_back({kind, path});
-    };
+    const auto report = [&](DifferenceKind kind, const std::string& path) { differences.push_back({kind, path}); };
     while (originalEntry != originalListing.end() || copyEntry != copyListing.end()) {
         if (copyEntry == copyListing.end() ||
             (originalEntry != originalListing.end() && originalEntry->first < copyEntry->first)) {
@@ -147,9 +151,9 @@ TreeComparison compareTrees(const QString& original, const QString& copy, Listed
         else if (!XXH128_isEqual(left.value, right.value))
             report(DifferenceKind::ContentDiffers, sameSized[index]);
     }
-    std::stable_sort(result.differences.begin(), result.differences.end(),
+    std::stable_sort(differences.begin(), differences.end(),
                      [](const Difference& a, const Difference& b) { return a.relativePath < b.relativePath; });
-    return result;
+    return differences;
 }
 
 }  // namespace Transfer

@@ -44,4 +44,9 @@ struct TreeComparison {
 [[nodiscard]] TreeComparison compareTrees(const QString& original, const QString& copy,
                                           ListedEntries entries = ListedEntries::All);
 
+// The same comparison of listings that listTree made of original and copy; reads the files of one
+// size that both hold, from those folders.
+[[nodiscard]] std::vector<Difference> compareListings(const QString& original, const TreeListing& originalListing,
+                                                      const QString& copy, const TreeListing& copyListing);
+
 }  // namespace Transfer

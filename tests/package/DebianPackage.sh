@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Builds the Debian package from the build folder, inspects it, installs it into this machine,
-# runs the installed program and removes the package again, whatever happens on the way.
+# Builds the Debian package from the build folder and checks it: its control data and contents
+# (dpkg-deb -I, -c), lintian (any error or warning fails the test), the desktop entry, and the
+# program unpacked from it (dpkg-deb -x) run from there. Then, as root and only where no package
+# of that name is on this machine, installs it for real, runs the installed program and removes it
+# again, whatever happens on the way; where one is there it is kept, and the test says that it
+# skipped that step. Either way the machine's package of that name ends as it was found.
 #   DebianPackage.sh BUILD_DIR VERSION
-# Exits 77 (a skip for CTest) where the package cannot be tried: not root, or the package is
-# installed on this machine already and would be replaced.
 set -euo pipefail
 
 build_dir=$1
@@ -15,24 +17,45 @@ fail() {
   exit 1
 }
 
-if [ "$(id -u)" -ne 0 ]; then
-  echo "SKIP: installing a package needs root" >&2
-  exit 77
-fi
-# One package test at a time on this machine (other checkouts run it too): the second waits, so
-# it never finds the first one's package installed or sees it removed under its feet.
-exec 9>/run/lock/ql-mask-preset-package-test.lock
-flock 9
-if dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
-  echo "SKIP: $package is installed on this machine; the test would replace and remove it" >&2
-  exit 77
-fi
+# dpkg's record of the package on this machine: "" or "... not-installed" when there is none.
+package_status() {
+  dpkg-query -W -f='${Status} ${Version}' "$package" 2>/dev/null || true
+}
+
+absent() {
+  [ -z "$1" ] || [[ "$1" == *" not-installed "* ]] || [[ "$1" == *" not-installed" ]]
+}
+
+# dpkg takes one lock for the whole machine; another install may hold it for a while.
+dpkg_waiting_for_lock() {
+  local attempt
+  for attempt in $(seq 1 60); do
+    if dpkg "$@" >"$work/dpkg.log" 2>&1; then
+      return 0
+    fi
+    grep -q 'lock' "$work/dpkg.log" || return 1
+    sleep 2
+  done
+  return 1
+}
+
+# The program as it runs from a tree laid out as the package lays it out.
+check_program() {
+  local root=$1 help
+  help=$(env -u DISPLAY -u WAYLAND_DISPLAY "$root/usr/bin/ql-mask-preset" --help) ||
+    fail "$root/usr/bin/ql-mask-preset --help"
+  grep -q 'verify FOLDER' <<<"$help" || fail "help text of $root/usr/bin/ql-mask-preset: $help"
+  [ "$("$root/usr/bin/ql-mask-preset" --version)" = "ql-mask-preset $version" ] ||
+    fail "version of $root/usr/bin/ql-mask-preset"
+  zcat "$root/usr/share/man/man1/ql-mask-preset.1.gz" | grep -q '^\.TH QL-MASK-PRESET 1 ' ||
+    fail "manual page in $root"
+}
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/ql-mask-preset-deb.$$.XXXXXX")
-installed=no
+installed_here=no
 cleanup() {
-  if [ "$installed" = yes ]; then
-    dpkg -r "$package" >/dev/null 2>&1 || echo "could not remove $package" >&2
+  if [ "$installed_here" = yes ]; then
+    dpkg_waiting_for_lock --purge "$package" || echo "could not remove $package: $(cat "$work/dpkg.log")" >&2
   fi
   rm -rf "$work"
 }
@@ -50,7 +73,7 @@ grep -qx " Version: $version" <<<"$info" || fail "version: $info"
 # The libraries the program links, found by dpkg-shlibdeps.
 depends=$(sed -n 's/^ Depends: //p' <<<"$info")
 depended=$(tr ',' '\n' <<<"$depends" | sed 's/^ *//; s/ .*//')
-for library in libc6 libstdc++6 libqt6core6 libqt6widgets6 libxxhash0; do
+for library in libc6 libstdc++6 libqt6core6 libqt6widgets6 libqt6svg6 libxxhash0; do
   grep -qxF "$library" <<<"$depended" || fail "$library missing from Depends: $depends"
 done
 
@@ -61,6 +84,8 @@ for file in \
   ./usr/share/icons/hicolor/scalable/apps/ql-mask-preset.svg \
   ./usr/share/metainfo/org.brenvo.ql_mask_preset.metainfo.xml \
   ./usr/share/man/man1/ql-mask-preset.1.gz \
+  ./usr/share/doc/ql-mask-preset/copyright \
+  ./usr/share/doc/ql-mask-preset/changelog.gz \
   ./usr/share/ql-mask-preset/about.txt; do
   grep -qx "$file" <<<"$contents" || fail "$file missing from the package: $contents"
 done
@@ -69,28 +94,58 @@ if grep -E '\.a$|/include/|/cmake/' <<<"$contents"; then
   fail "development files in the package"
 fi
 
-# dpkg takes one lock for the whole machine; another install may hold it for a while.
-for attempt in $(seq 1 60); do
-  if dpkg -i "$deb" >"$work/dpkg.log" 2>&1; then
-    installed=yes
-    break
+# lintian with its pedantic and informational tags shown; an error or a warning fails.
+if command -v lintian >/dev/null; then
+  lintian_status=0
+  lintian --pedantic --display-info --fail-on error,warning "$deb" >"$work/lintian.log" 2>&1 ||
+    lintian_status=$?
+  # It says so when it runs as root; that is no finding.
+  findings=$(grep -v '^running with root privileges' "$work/lintian.log" || true)
+  [ -z "$findings" ] || printf 'lintian:\n%s\n' "$findings"
+  [ "$lintian_status" -eq 0 ] || fail "lintian found errors or warnings (status $lintian_status)"
+  if grep -E '^[EW]: ' <<<"$findings"; then
+    fail "lintian found errors or warnings"
   fi
-  if ! grep -q 'lock' "$work/dpkg.log"; then
-    installed=yes  # a half-configured package is still removed on the way out
-    cat "$work/dpkg.log" >&2
-    fail "dpkg -i"
-  fi
-  sleep 2
-done
-[ "$installed" = yes ] || fail "dpkg lock busy: $(cat "$work/dpkg.log")"
+else
+  echo "skipped lintian: it is not installed"
+fi
 
-# Installed, the program finds its data folder and runs without a display.
-help=$(env -u DISPLAY -u WAYLAND_DISPLAY /usr/bin/ql-mask-preset --help) || fail "ql-mask-preset --help"
-grep -q 'verify FOLDER' <<<"$help" || fail "help text: $help"
-[ "$(/usr/bin/ql-mask-preset --version)" = "ql-mask-preset $version" ] || fail "version"
-zcat /usr/share/man/man1/ql-mask-preset.1.gz | grep -q '^\.TH QL-MASK-PRESET 1 ' || fail "manual page"
+# The program, unpacked as the package lays it out, finds its data folder and runs without a
+# display.
+dpkg-deb -x "$deb" "$work/root"
+check_program "$work/root"
+if command -v desktop-file-validate >/dev/null; then
+  desktop-file-validate "$work/root/usr/share/applications/ql-mask-preset.desktop" ||
+    fail "desktop-file-validate"
+fi
 
-dpkg -r "$package" >"$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log" >&2; fail "dpkg -r"; }
-installed=no
-[ ! -e /usr/bin/ql-mask-preset ] || fail "/usr/bin/ql-mask-preset left after dpkg -r"
-echo "package $package $version built, inspected, installed, run and removed"
+# Installing for real needs root, and is done only where it changes nothing that was there.
+if [ "$(id -u)" -ne 0 ]; then
+  echo "skipped installing $package into this machine: that needs root"
+  echo "package $package $version built, inspected and run unpacked"
+  exit 0
+fi
+# One install at a time on this machine (other checkouts run this test too): the second waits,
+# so it never finds the first one's package installed or sees it removed under its feet.
+exec 9>/run/lock/ql-mask-preset-package-test.lock
+flock 9
+found=$(package_status)
+if ! absent "$found"; then
+  echo "skipped installing $package into this machine: it has $package ($found), which is kept as it is"
+  echo "package $package $version built, inspected and run unpacked"
+  exit 0
+fi
+
+if ! dpkg_waiting_for_lock -i "$deb"; then
+  # A half-configured package is still removed on the way out.
+  grep -q 'lock' "$work/dpkg.log" || installed_here=yes
+  cat "$work/dpkg.log" >&2
+  fail "dpkg -i"
+fi
+installed_here=yes
+check_program ""
+dpkg_waiting_for_lock --purge "$package" || { cat "$work/dpkg.log" >&2; fail "dpkg --purge"; }
+installed_here=no
+[ ! -e /usr/bin/ql-mask-preset ] || fail "/usr/bin/ql-mask-preset left after dpkg --purge"
+absent "$(package_status)" || fail "dpkg still records $package: $(package_status)"
+echo "package $package $version built, inspected, run unpacked, installed, run and removed"
