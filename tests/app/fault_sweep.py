@@ -3,7 +3,8 @@
 occurrence at a time, and checks what the run and the clean run after it leave behind.
 
 Usage: fault_sweep.py PATH-TO-ql-mask-preset [--quick] [--jobs N] [--scenario NAME ...]
-                      [--syscall NAME ...] [--keep DIR] [--seed S]
+                      [--syscall NAME ...] [--fault EIO|ENOSPC|KILL ...] [--keep DIR]
+                      [--results FILE] [--seed S]
 
 For each scenario the program first runs once under strace with every call traced, on a small host
 tree (tens of entries, with links, hidden entries, empty folders and same-named files) under a
@@ -11,9 +12,10 @@ temporary HOME; that run must do exactly what the model below says. Its calls ar
 process, since strace counts when=N per process (each cp child counts its own). Then, for every
 counted call and every N up to the largest count of one process, the program runs again on a fresh
 tree with that occurrence failed with EIO, failed with ENOSPC, or killed with SIGKILL
-(strace -f -e inject=CALL:...:when=N), and then once more without a fault. --quick takes a fixed
-sample of those occurrences: the ones that touch the tree, the lock or the disk, in the program and
-in its cp children.
+(strace -f -e inject=CALL:...:when=N), and then once more without a fault. A close is only
+killed (see KILL_ONLY). --quick takes a fixed sample of those occurrences: a few of each call that
+touches the tree, the lock or the disk, in the program and in its cp children, and the pinned ones
+of each scenario.
 
 After each pair of runs:
   - the host folders hold the originals or the whole import (names, kinds, contents, link targets,
