@@ -238,35 +238,38 @@ class RunFolders:
         self.after = os.path.join(root, "after")
 
 
-# Occurrences --quick always takes, as (calls, pattern): cp's open of the folder it copies into
-# (when that fails, cp copies the folder's contents into it instead), the look at a staged copy
-# and at a host folder that a staged folder merges into, and the moves of kept entries.
+# Occurrences --quick always takes, as (calls, pattern, how many of the first matches of each
+# call): cp's open of the folder it copies into (when that fails, cp copies the folder's contents
+# into it instead), the looks at a host folder, at a staged copy and at a host folder that a staged
+# folder merges into, the moves of kept entries, and the first thread the program starts.
 LOOKS = {"statx", "newfstatat", "lstat"}
 MOVES = {"rename", "renameat", "renameat2"}
-INTO_FOLDER = ({"openat"}, r'(-import-|-partial-)\w{6}/"')
-STAGED_COPY = (LOOKS, r'-import-\w{6}/(Mattes|Presets)"')
-MERGED_HOST_FOLDER = (LOOKS | MOVES, r'/App/(Mattes|Presets)/(Shared|Set)"')
-KEPT = (MOVES, r'-import-\w{6}/kept/')
-PINNED_PER_PATTERN = 2  # the first occurrences of each call a pattern matches
+INTO_FOLDER = ({"openat"}, r'(-import-|-partial-)\w{6}/"', 2)
+HOST_FOLDER = (LOOKS, r'/App/(Mattes|Presets)"', 8)
+STAGED_COPY = (LOOKS, r'-import-\w{6}/(Mattes|Presets)"', 2)
+MERGED_HOST_FOLDER = (LOOKS | MOVES, r'/App/(Mattes|Presets)/(Shared|Set)"', 2)
+KEPT = (MOVES, r'-import-\w{6}/kept/', 2)
+THREAD = ({"clone", "clone3"}, r"", 1)
+EVERYWHERE = [INTO_FOLDER, THREAD]
 
 SCENARIOS = [
-    Scenario("export", lambda f: ["export", f.dest], {"originals": HOST}, pinned=[INTO_FOLDER]),
+    Scenario("export", lambda f: ["export", f.dest], {"originals": HOST}, pinned=EVERYWHERE),
     Scenario("import", lambda f: ["import", f.source], {"originals": HOST, "import": KEEPING},
-             pinned=[INTO_FOLDER, STAGED_COPY, MERGED_HOST_FOLDER]),
+             pinned=EVERYWHERE + [STAGED_COPY, MERGED_HOST_FOLDER]),
     Scenario("import-delete-first", lambda f: ["import", f.source, "--delete-first"],
              {"originals": HOST, "import": DELETING, "merge after a failed delete": KEEPING},
-             pinned=[INTO_FOLDER, STAGED_COPY, KEPT]),
+             pinned=EVERYWHERE + [HOST_FOLDER, STAGED_COPY, KEPT]),
     # An import with --delete-first killed after its journal and its first move: every start must
     # finish it, and the export that follows must see it finished.
     Scenario("recovery-finish", lambda f: ["export", f.dest], {"import": DELETING},
-             interrupted_at="import-switching", pinned=[STAGED_COPY, KEPT]),
+             interrupted_at="import-switching", pinned=EVERYWHERE + [STAGED_COPY, KEPT]),
     # The same, with an import of the same source next: it must never take the place of the
     # unfinished one, whose journal names the originals' work folder.
     Scenario("recovery-then-import", lambda f: ["import", f.source, "--delete-first"], {"import": DELETING},
-             interrupted_at="import-switching", pinned=[STAGED_COPY, KEPT]),
+             interrupted_at="import-switching", pinned=EVERYWHERE + [STAGED_COPY, KEPT]),
     # Killed while it moved the host entries aside, before its journal: every start must undo it.
     Scenario("recovery-undo", lambda f: ["export", f.dest], {"originals": HOST},
-             interrupted_at="import-kept-aside", pinned=[KEPT]),
+             interrupted_at="import-kept-aside", pinned=EVERYWHERE + [KEPT]),
 ]
 
 # Calls whose failure says nothing about the data: memory, signals, threads, ids, clocks.
@@ -428,11 +431,11 @@ def occurrences(calls, root, quick, rng, wanted, pinned):
             touching = sorted({i + 1 for texts in counts.values() for i, text in enumerate(texts)
                                if root in text or call in ALWAYS_TOUCHING})
             chosen |= {(call, n) for n in rng.sample(touching, min(QUICK_PER_CALL, len(touching)))}
-        for pinned_calls, pattern in pinned:
+        for pinned_calls, pattern, first in pinned:
             if call in pinned_calls:
                 matching = sorted({i + 1 for texts in counts.values() for i, text in enumerate(texts)
                                    if re.search(pattern, text)})
-                chosen |= {(call, n) for n in matching[:PINNED_PER_PATTERN]}
+                chosen |= {(call, n) for n in matching[:first]}
     return sorted(chosen)
 
 
