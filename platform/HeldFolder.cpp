@@ -74,11 +74,15 @@ std::optional<std::vector<HeldEntry>> HeldFolder::entries() const
         if (isDotOrDotDot(item->d_name))
             continue;
         bool isFolder = item->d_type == DT_DIR;
+        bool kindUnknown = false;
         if (item->d_type == DT_UNKNOWN) {
             struct stat info{};
-            isFolder = ::fstatat(::dirfd(stream), item->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(info.st_mode);
+            // One that vanished meanwhile is no folder; one that cannot be asked about is unknown.
+            const bool asked = ::fstatat(::dirfd(stream), item->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0;
+            kindUnknown = !asked && errno != ENOENT && errno != ENOTDIR;
+            isFolder = asked && S_ISDIR(info.st_mode);
         }
-        found.push_back({QByteArray(item->d_name), isFolder});
+        found.push_back({QByteArray(item->d_name), isFolder, kindUnknown});
     }
     // A listing cut short by a read error would be passed off as complete.
     const int readError = errno;

@@ -20,6 +20,7 @@ namespace platform {
 struct HeldEntry {
     QByteArray name;
     bool isFolder = false;
+    bool kindUnknown = false;  // the listing did not tell and the file system could not be asked
 };
 
 class HeldFolder {

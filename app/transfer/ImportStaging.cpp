@@ -28,6 +28,11 @@ bool isHiddenEntry(const QByteArray& name)
     return name.startsWith('.');
 }
 
+platform::Status unreadableItem(const QString& path)
+{
+    return platform::Status::failure(EIO, QStringLiteral("cannot tell what %1 is").arg(path));
+}
+
 // The folder that holds the real host folder, and the real folder's own name; nullopt when the
 // host path does not resolve.
 struct Beside {
@@ -134,9 +139,13 @@ std::optional<QSet<QByteArray>> ImportStaging::namesReplacedInOneStep() const
 
 bool ImportStaging::moveHostEntriesAside()
 {
-    // A host folder that has gone has no entries to move.
-    if (platform::itemKind(hostFolder_) != platform::ItemKind::Folder)
+    // A host folder that has gone has no entries to move; one that cannot be looked at fails the
+    // delete, which would otherwise pass for done.
+    const platform::ItemKind hostKind = platform::itemKind(hostFolder_);
+    if (hostKind == platform::ItemKind::Missing)
         return true;
+    if (hostKind != platform::ItemKind::Folder)
+        return false;
     const std::optional<platform::HeldFolder> host = platform::HeldFolder::open(hostFolder_);
     const std::optional<std::vector<platform::HeldEntry>> entries = host ? host->entries() : std::nullopt;
     const std::optional<QSet<QByteArray>> replaced = namesReplacedInOneStep();
@@ -206,6 +215,12 @@ platform::Status ImportStaging::switchIn(HostFiles hostFiles)
     }
     platform::Status first = platform::Status::success();
     for (const platform::HeldEntry& copy : *entries) {
+        // A copy that cannot be looked at is not skipped: the switch is not done until it is in.
+        if (copy.kindUnknown) {
+            if (first)
+                first = unreadableItem(work->pathOf(copy.name));
+            continue;
+        }
         if (copy.name == kKeptName || !copy.isFolder)
             continue;
         const std::optional<platform::HeldFolder> staged = work->openFolder(copy.name);
@@ -228,7 +243,9 @@ platform::Status ImportStaging::mergeInto(const platform::HeldFolder& staged, co
         if (hidden == HiddenEntries::Skipped && isHiddenEntry(entry.name))
             continue;
         platform::Status moved;
-        if (!entry.isFolder) {
+        if (entry.kindUnknown) {
+            moved = unreadableItem(staged.pathOf(entry.name));
+        } else if (!entry.isFolder) {
             bool done = false;
             if (hostFiles == HostFiles::RemovedFirst) {
                 const platform::Status removed = platform::removeNonFolderEntry(host, entry.name);
@@ -254,7 +271,12 @@ platform::Status ImportStaging::mergeInto(const platform::HeldFolder& staged, co
         } else {
             moved = platform::moveEntry(staged, entry.name, host, entry.name);
             if (!moved && moved.error == EEXIST) {
-                if (host.kindOf(entry.name) == platform::ItemKind::Folder) {
+                const platform::ItemKind hostKind = host.kindOf(entry.name);
+                // An item whose kind is unknown is neither merged nor replaced: taking a host
+                // folder for a file would set it aside, and its entries that the source lacks with it.
+                if (hostKind == platform::ItemKind::Unreadable) {
+                    moved = unreadableItem(host.pathOf(entry.name));
+                } else if (hostKind == platform::ItemKind::Folder) {
                     const std::optional<platform::HeldFolder> stagedFolder = staged.openFolder(entry.name);
                     const std::optional<platform::HeldFolder> hostFolder = host.openFolder(entry.name);
                     moved = !stagedFolder ? platform::errnoStatus("open", staged.pathOf(entry.name))
