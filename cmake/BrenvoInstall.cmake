@@ -1,21 +1,38 @@
-# Installs the libraries with their headers and a CMake package, so that another project can use
+# Installs the libraries with their headers, a CMake package and pkg-config files, so that another
+# project can use
 #   find_package(Brenvo CONFIG REQUIRED)
 #   target_link_libraries(x PRIVATE Brenvo::brenvo)
+# or `pkg-config --cflags --libs brenvo`. The install components are the Debian packages' parts:
+# libbrenvo1 (the shared libraries and the stand-in programs) and libbrenvo-dev (the headers, the
+# link names, the static archives and the package files).
 include(CMakePackageConfigHelpers)
 
 set(BRENVO_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/Brenvo)
+set(BRENVO_PKGCONFIG_DIR ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 
-install(TARGETS brenvo brenvo_widgets
+set(brenvo_installed_libraries brenvo brenvo_widgets)
+if(BRENVO_BUILD_SHARED)
+  list(APPEND brenvo_installed_libraries brenvo_static brenvo_widgets_static)
+endif()
+install(TARGETS ${brenvo_installed_libraries}
   EXPORT BrenvoTargets
-  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
-  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
-  FILE_SET HEADERS DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/brenvo
-  FILE_SET version_header DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/brenvo)
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT libbrenvo-dev
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT libbrenvo1 NAMELINK_COMPONENT libbrenvo-dev
+  FILE_SET HEADERS DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/brenvo COMPONENT libbrenvo-dev
+  FILE_SET version_header DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/brenvo COMPONENT libbrenvo-dev)
 
 install(EXPORT BrenvoTargets
   NAMESPACE Brenvo::
-  DESTINATION ${BRENVO_CMAKE_DIR})
+  DESTINATION ${BRENVO_CMAKE_DIR}
+  COMPONENT libbrenvo-dev)
 
+# The targets linked statically ask the program to record where the stand-in programs are
+# (brenvo/Export.h); BrenvoConfig.cmake gives them the folder found from its own location.
+if(BRENVO_BUILD_SHARED)
+  set(BRENVO_STATIC_TARGETS "brenvo_static")
+else()
+  set(BRENVO_STATIC_TARGETS "brenvo")
+endif()
 configure_package_config_file(cmake/BrenvoConfig.cmake.in
   ${CMAKE_CURRENT_BINARY_DIR}/BrenvoConfig.cmake
   INSTALL_DESTINATION ${BRENVO_CMAKE_DIR})
@@ -26,4 +43,17 @@ write_basic_package_version_file(${CMAKE_CURRENT_BINARY_DIR}/BrenvoConfigVersion
 install(FILES
   ${CMAKE_CURRENT_BINARY_DIR}/BrenvoConfig.cmake
   ${CMAKE_CURRENT_BINARY_DIR}/BrenvoConfigVersion.cmake
-  DESTINATION ${BRENVO_CMAKE_DIR})
+  DESTINATION ${BRENVO_CMAKE_DIR}
+  COMPONENT libbrenvo-dev)
+
+# pkg-config files whose prefix is found from their own folder, so a moved prefix still works.
+brenvo_relative_folder(BRENVO_PKGCONFIG_TO_PREFIX ${CMAKE_INSTALL_FULL_LIBDIR}/pkgconfig ${CMAKE_INSTALL_PREFIX})
+if(BRENVO_BUILD_SHARED)
+  set(BRENVO_PKGCONFIG_CFLAGS "")
+else()
+  set(BRENVO_PKGCONFIG_CFLAGS [[ -DBRENVO_PROGRAM_FOLDER=\"${libexecdir}/brenvo\"]])
+endif()
+foreach(pc brenvo brenvo_widgets)
+  configure_file(cmake/${pc}.pc.in ${CMAKE_CURRENT_BINARY_DIR}/${pc}.pc @ONLY)
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/${pc}.pc DESTINATION ${BRENVO_PKGCONFIG_DIR} COMPONENT libbrenvo-dev)
+endforeach()

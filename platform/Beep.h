@@ -1,7 +1,9 @@
 // The system beep, and a counter of beeps for tests.
 #pragma once
 
-namespace platform {
+#include "brenvo/Export.h"
+
+namespace platform BRENVO_EXPORT {
 
 // Sounds the system beep once.
 void beep();

@@ -3,9 +3,11 @@
 // no program of its own.
 #pragma once
 
+#include "brenvo/Export.h"
+
 #include <QString>
 
-namespace platform {
+namespace platform BRENVO_EXPORT {
 
 struct BundleIdentity {
     // The program's name, as QCoreApplication::applicationName() gives it from then on.

@@ -1,13 +1,15 @@
 // Stopping work that runs on another thread, the child processes it started included.
 #pragma once
 
+#include "brenvo/Export.h"
+
 #include <atomic>
 #include <mutex>
 #include <vector>
 
 #include <sys/types.h>
 
-namespace platform {
+namespace platform BRENVO_EXPORT {
 
 // Shared between the thread that does the work and the one that may stop it.
 class Cancellation {

@@ -2,6 +2,8 @@
 // Paths are texts and none of these expands "~" (see Paths.h).
 #pragma once
 
+#include "brenvo/Export.h"
+
 #include "platform/FileSystem.h"
 #include "platform/Status.h"
 
@@ -13,7 +15,7 @@
 #include <string>
 #include <string_view>
 
-namespace platform {
+namespace platform BRENVO_EXPORT {
 
 // One entry met by walkTree. Its views and its descriptor are valid only during the visit.
 class WalkEntry {

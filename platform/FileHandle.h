@@ -2,6 +2,8 @@
 // Paths are used as they stand: no "~" expansion, no parent folders made.
 #pragma once
 
+#include "brenvo/Export.h"
+
 #include "platform/Descriptor.h"
 #include "platform/Status.h"
 
@@ -11,7 +13,7 @@
 #include <optional>
 #include <utility>
 
-namespace platform {
+namespace platform BRENVO_EXPORT {
 
 // A descriptor open for writing; closed when the handle goes, if close() was not called.
 class FileHandle {

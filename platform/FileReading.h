@@ -2,6 +2,8 @@
 // once (a digest, say) without holding the whole file in memory.
 #pragma once
 
+#include "brenvo/Export.h"
+
 #include "platform/Status.h"
 
 #include <QString>
@@ -10,7 +12,7 @@
 #include <functional>
 #include <span>
 
-namespace platform {
+namespace platform BRENVO_EXPORT {
 
 // Hands the file's bytes to consume, in order, one piece of at most buffer.size() bytes at a time,
 // read into buffer (the caller's, so that many files read one after another share it). Only a

@@ -2,6 +2,8 @@
 // Paths are texts; none of these expands "~" (see Paths.h).
 #pragma once
 
+#include "brenvo/Export.h"
+
 #include "platform/Status.h"
 
 #include <QDateTime>
@@ -11,7 +13,7 @@
 
 #include <sys/types.h>
 
-namespace platform {
+namespace platform BRENVO_EXPORT {
 
 enum class ItemKind {
     Missing,     // nothing there (ENOENT, ENOTDIR), or a link whose target is missing

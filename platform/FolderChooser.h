@@ -1,11 +1,13 @@
 // The folder chooser: a free-standing dialog for one folder that answers through a handler.
 #pragma once
 
+#include "brenvo/Export.h"
+
 #include <QString>
 
 #include <functional>
 
-namespace platform {
+namespace platform BRENVO_EXPORT {
 
 // The result codes a folder chooser hands its completion handler.
 inline constexpr int kChooserConfirmed = 1;

@@ -2,12 +2,14 @@
 // started meanwhile.
 #pragma once
 
+#include "brenvo/Export.h"
+
 #include "platform/Descriptor.h"
 #include "platform/Status.h"
 
 #include <QString>
 
-namespace platform {
+namespace platform BRENVO_EXPORT {
 
 // flock(LOCK_EX | LOCK_NB) on the folder itself, so that nothing is created inside it. The lock
 // belongs to the open descriptor, which is deliberately inherited by child processes: when the

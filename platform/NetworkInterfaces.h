@@ -2,6 +2,8 @@
 // reports them.
 #pragma once
 
+#include "brenvo/Export.h"
+
 #include <QString>
 
 #include <array>
@@ -9,7 +11,7 @@
 #include <optional>
 #include <vector>
 
-namespace platform {
+namespace platform BRENVO_EXPORT {
 
 struct EthernetInterface {
     unsigned index = 0;  // the kernel's interface index

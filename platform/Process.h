@@ -2,6 +2,8 @@
 // task runners.
 #pragma once
 
+#include "brenvo/Export.h"
+
 #include "platform/Status.h"
 
 #include <QByteArray>
@@ -10,7 +12,7 @@
 
 #include <optional>
 
-namespace platform {
+namespace platform BRENVO_EXPORT {
 
 // Where one of the child's output streams goes.
 enum class ChildStream {

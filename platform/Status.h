@@ -1,9 +1,11 @@
 // The outcome of a fallible platform call: success, or the errno and a message that say why not.
 #pragma once
 
+#include "brenvo/Export.h"
+
 #include <QString>
 
-namespace platform {
+namespace platform BRENVO_EXPORT {
 
 struct [[nodiscard]] Status {
     int error = 0;    // errno of the failing call; 0 on success

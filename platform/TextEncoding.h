@@ -18,12 +18,14 @@
 // with an explicit byte order neither write nor remove a mark.
 #pragma once
 
+#include "brenvo/Export.h"
+
 #include <QByteArray>
 #include <QString>
 
 #include <optional>
 
-namespace platform {
+namespace platform BRENVO_EXPORT {
 
 enum StringEncoding : quint64 {
     asciiStringEncoding = 1,

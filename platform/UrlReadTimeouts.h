@@ -1,10 +1,12 @@
-// How long a URL read waits before it gives up. Not installed: the library's callers get the
-// defaults, and tests set short ones.
+// How long a URL read (Tool::readHttp, platform::readUrl) waits before it gives up: a minute by
+// default, for every read of the process.
 #pragma once
+
+#include "brenvo/Export.h"
 
 #include <chrono>
 
-namespace platform {
+namespace platform BRENVO_EXPORT {
 
 struct UrlReadTimeouts {
     std::chrono::milliseconds connect{60000};  // to set up the connection

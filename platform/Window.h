@@ -2,6 +2,8 @@
 // a window or button that may be null and then does nothing (or gives a null title, a zero frame).
 #pragma once
 
+#include "brenvo/Export.h"
+
 #include "platform/WindowPlacement.h"
 
 #include <QString>
@@ -9,7 +11,7 @@
 class QAbstractButton;
 class QWidget;
 
-namespace platform {
+namespace platform BRENVO_EXPORT {
 
 [[nodiscard]] QString windowTitle(const QWidget* window);
 void setWindowTitle(QWidget* window, const QString& title);

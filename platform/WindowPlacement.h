@@ -6,7 +6,9 @@
 // geometry's origin is its top-left corner. Both measure in the same device-independent pixels.
 #pragma once
 
-namespace platform {
+#include "brenvo/Export.h"
+
+namespace platform BRENVO_EXPORT {
 
 struct Frame {
     double x = 0;

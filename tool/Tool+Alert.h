@@ -4,13 +4,15 @@
 // alone. Every form blocks until the user presses a button. Call them on the main thread only.
 #pragma once
 
+#include "brenvo/Export.h"
+
 #include "platform/WindowPlacement.h"
 
 #include <QString>
 
 class QWidget;
 
-namespace Tool {
+namespace Tool BRENVO_EXPORT {
 
 // Asks with btOk as the default button and btNg as the alternate one; true when btOk was pressed.
 // Escape and closing the alert count as btNg.

@@ -5,9 +5,11 @@
 // operation's signature text and a fixed number where the line has one.
 #pragma once
 
+#include "brenvo/Export.h"
+
 #include <QString>
 
-namespace Tool {
+namespace Tool BRENVO_EXPORT {
 
 // The target length of the image's longer side, in pixels. Not range-checked: 0 or a negative
 // number is handed to the tool, which refuses it.
