@@ -40,6 +40,8 @@ packages+=(libglib2.0-dev)
 packages+=(libjpeg62-turbo-dev qt6-image-formats-plugins)
 # XXH3 for the verification of copies.
 packages+=(libxxhash-dev)
+# Doxygen, which makes the library's reference documentation (the docs target, and its test).
+packages+=(doxygen)
 # The Debian package: dpkg-shlibdeps (dpkg-dev) and file for cpack, appstream to validate the
 # metainfo file.
 packages+=(dpkg-dev file appstream)

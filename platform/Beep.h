@@ -16,6 +16,7 @@ public:
     BeepCounter(const BeepCounter&) = delete;
     BeepCounter& operator=(const BeepCounter&) = delete;
 
+    // The beeps sounded since this counter was made.
     [[nodiscard]] int count() const { return count_; }
 
 private:

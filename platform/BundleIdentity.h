@@ -9,6 +9,7 @@
 
 namespace platform BRENVO_EXPORT {
 
+// Who the running program is: what it registers once, at start-up.
 struct BundleIdentity {
     // The program's name, as QCoreApplication::applicationName() gives it from then on.
     QString name;

@@ -18,6 +18,7 @@ public:
     CLocale(const CLocale&) = delete;
     CLocale& operator=(const CLocale&) = delete;
 
+    // The handle, for the *_l functions; null when it could not be made.
     [[nodiscard]] locale_t get() const { return locale_; }
 
 private:

@@ -55,8 +55,10 @@ private:
     int folderDescriptor_ = -1;
 };
 
+// A visitor's answer: go on with the walk, or end it at once.
 enum class WalkStep { Continue, Stop };
 
+// Called with every entry the walk reaches; the entry is valid only during the call.
 using WalkVisitor = std::function<WalkStep(const WalkEntry&)>;
 
 // Calls visit for every entry at every depth below folder, hidden ones included, in the order the

@@ -29,6 +29,7 @@ public:
         return FileHandle(Descriptor(descriptor), std::move(path));
     }
 
+    // Moves the file position to the end, so that what is written next is appended.
     [[nodiscard]] Status seekToEnd();
 
     // The length of the open file in bytes; 0 for what has none (a device, a pipe) or cannot say.

@@ -13,6 +13,7 @@ namespace platform BRENVO_EXPORT {
 inline constexpr int kChooserConfirmed = 1;
 inline constexpr int kChooserCancelled = 0;
 
+// The texts of a folder chooser.
 struct FolderChooserSettings {
     QString prompt;   // the caption of the confirming button
     QString message;  // the line that tells the user what to choose

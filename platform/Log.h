@@ -20,6 +20,7 @@ public:
     LogCapture(const LogCapture&) = delete;
     LogCapture& operator=(const LogCapture&) = delete;
 
+    // The messages logged since this capture was made, oldest first, without date or process.
     [[nodiscard]] QStringList messages() const;
 
 private:

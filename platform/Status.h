@@ -7,13 +7,16 @@
 
 namespace platform BRENVO_EXPORT {
 
+// The outcome of a call into the system: success, or the errno and what failed.
 struct [[nodiscard]] Status {
     int error = 0;    // errno of the failing call; 0 on success
     QString message;  // what failed, for logs and tests
 
+    // A success, and a failure with errorNumber (-1 for 0, so that it never reads as a success).
     static Status success() { return {}; }
     static Status failure(int errorNumber, const QString& what) { return {errorNumber == 0 ? -1 : errorNumber, what}; }
 
+    // True for a success.
     bool ok() const { return error == 0; }
     explicit operator bool() const { return ok(); }
 };

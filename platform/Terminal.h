@@ -19,6 +19,7 @@ namespace platform BRENVO_EXPORT {
 // that came too late to be watched is dropped, and the calling thread's mask is as before.
 class InterruptWatch {
 public:
+    // Starts watching; onInterrupt runs on the watch's thread.
     explicit InterruptWatch(std::function<void()> onInterrupt);
     ~InterruptWatch();
     InterruptWatch(const InterruptWatch&) = delete;

@@ -27,6 +27,7 @@
 
 namespace platform BRENVO_EXPORT {
 
+// The encoding numbers the library's text operations take (Tool+TextFile.h).
 enum StringEncoding : quint64 {
     asciiStringEncoding = 1,
     japaneseEucStringEncoding = 3,

@@ -8,11 +8,13 @@
 
 namespace platform BRENVO_EXPORT {
 
+// The two limits of a read.
 struct UrlReadTimeouts {
     std::chrono::milliseconds connect{60000};  // to set up the connection
     std::chrono::milliseconds idle{60000};     // with no byte arriving, once the read has started
 };
 
+// The timeouts in force: a minute each unless setUrlReadTimeouts changed them.
 [[nodiscard]] UrlReadTimeouts urlReadTimeouts();
 
 // Applies to every read that starts afterwards, on any thread.

@@ -13,6 +13,7 @@ class QWidget;
 
 namespace platform BRENVO_EXPORT {
 
+// A window's title, as shown in its frame.
 [[nodiscard]] QString windowTitle(const QWidget* window);
 void setWindowTitle(QWidget* window, const QString& title);
 

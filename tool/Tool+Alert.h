@@ -31,9 +31,10 @@ void alertWithMsg(const QString& msg, const QString& msg2);
 // (all zero for a null window).
 void alertWithMsg(const QString& msg, const QString& msg2, QWidget* baseWindow);
 
+// A point of the screen in y-up coordinates, as alertOriginOverWindow gives it.
 struct AlertOrigin {
-    double x = 0;
-    double y = 0;
+    double x = 0;  // from the screen's left edge
+    double y = 0;  // from the screen's lower edge
 };
 
 // Where alertWithMsg with a base window puts the alert's lower-left corner, in y-up screen space.

@@ -53,6 +53,7 @@
 namespace platform BRENVO_EXPORT {
 namespace script BRENVO_EXPORT {
 
+// The outcome of runScript.
 struct [[nodiscard]] ScriptRun {
     Status status;       // failure: a syntax error or an error while running, message naming the line
     QString resultText;  // the result's text form; null when there is none (no result, an image)
