@@ -45,6 +45,8 @@ packages+=(doxygen)
 # The Debian package: dpkg-shlibdeps (dpkg-dev) and file for cpack, appstream to validate the
 # metainfo file.
 packages+=(dpkg-dev file appstream)
+# lintian, which the package test runs over the Debian packages.
+packages+=(lintian)
 
 usage() {
   sed -n '2,9p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'

@@ -5,6 +5,11 @@
 # CMAKE_INSTALL_DATADIR, so an installation works wherever its prefix ends up. The build tree lays
 # its executables, programs and data out the same way below the build folder, so a program run
 # from the build finds what it will find once installed.
+# The libraries in the multiarch folder on a system that has one (lib/x86_64-linux-gnu on Debian,
+# whatever the prefix), where the loader and pkg-config look, and a cross build finds them.
+if(NOT DEFINED CMAKE_INSTALL_LIBDIR AND CMAKE_LIBRARY_ARCHITECTURE)
+  set(CMAKE_INSTALL_LIBDIR lib/${CMAKE_LIBRARY_ARCHITECTURE} CACHE PATH "Object code libraries (LIBDIR)")
+endif()
 include(GNUInstallDirs)
 
 # brenvo_relative_folder(VAR FROM TO): the path from the folder FROM to the folder TO, "." for the

@@ -45,3 +45,12 @@ if(BRENVO_BUILD_SHARED AND NOT CMAKE_INSTALL_FULL_LIBDIR IN_LIST CMAKE_CXX_IMPLI
 else()
   set(BRENVO_INSTALL_RPATH "")
 endif()
+
+# The install component (and Debian package) of what a program of the library needs at run time:
+# the shared libraries and the stand-in programs in libbrenvo1; with the static libraries the
+# programs go with the development files, which are then all a consumer installs.
+if(BRENVO_BUILD_SHARED)
+  set(BRENVO_RUNTIME_COMPONENT libbrenvo1)
+else()
+  set(BRENVO_RUNTIME_COMPONENT libbrenvo-dev)
+endif()
