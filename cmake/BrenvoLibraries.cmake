@@ -4,18 +4,36 @@
 include(GenerateExportHeader)
 
 # A program built against the static library cannot find the stand-in programs from the library's
-# own file; the installed CMake package and pkg-config file define BRENVO_PROGRAM_FOLDER for it, and
-# every header of the library (they all include this one) turns that into a weak definition that
-# the library reads (platform/StandInProgram.cpp). Weak, so that any number of the program's
-# sources may carry it.
+# own file; the installed CMake package and pkg-config file define the folder for it, and every
+# header of the library (they all include this one) turns that into a weak definition that the
+# library reads (platform/StandInProgram.cpp). Weak, so that any number of the program's sources may
+# carry it. The CMake package gives a string (BRENVO_PROGRAM_FOLDER); pkg-config, whose flags a
+# shell splits without reading quotes, the bare path (BRENVO_PROGRAM_FOLDER_PATH), made a string
+# here with the system's lower-case macros (linux, unix) out of the way.
 set(brenvo_program_folder_record [=[
 /* Where the installation this program was built against keeps its stand-in programs, for the
-   static library: BRENVO_PROGRAM_FOLDER comes from the installed CMake package or pkg-config file. */
-#if defined(__cplusplus) && defined(BRENVO_PROGRAM_FOLDER) && !defined(BRENVO_PROGRAM_FOLDER_RECORDED)
+   static library: defined by the installed CMake package or pkg-config file. */
+#if defined(__cplusplus) && !defined(BRENVO_PROGRAM_FOLDER_RECORDED) && \
+    (defined(BRENVO_PROGRAM_FOLDER) || defined(BRENVO_PROGRAM_FOLDER_PATH))
 #define BRENVO_PROGRAM_FOLDER_RECORDED
+#if !defined(BRENVO_PROGRAM_FOLDER)
+#pragma push_macro("linux")
+#pragma push_macro("unix")
+#undef linux
+#undef unix
+#define BRENVO_PROGRAM_FOLDER_TEXT(path) #path
+#define BRENVO_PROGRAM_FOLDER_STRING(path) BRENVO_PROGRAM_FOLDER_TEXT(path)
+extern "C" {
+__attribute__((weak)) extern const char brenvo_recorded_program_folder[] =
+    BRENVO_PROGRAM_FOLDER_STRING(BRENVO_PROGRAM_FOLDER_PATH);
+}
+#pragma pop_macro("unix")
+#pragma pop_macro("linux")
+#else
 extern "C" {
 __attribute__((weak)) extern const char brenvo_recorded_program_folder[] = BRENVO_PROGRAM_FOLDER;
 }
+#endif
 #endif]=])
 generate_export_header(brenvo
   BASE_NAME brenvo

@@ -55,7 +55,7 @@ QStringList standInProgramFolders()
         folders.append(joinPath(QDir::cleanPath(joinPath(library, QString::fromUtf8(BRENVO_LIBDIR_TO_LIBEXECDIR))),
                                 QStringLiteral("brenvo")));
     if (brenvo_recorded_program_folder != nullptr && brenvo_recorded_program_folder[0] != '\0')
-        folders.append(fromNativePath(QByteArray(brenvo_recorded_program_folder)));
+        folders.append(QDir::cleanPath(fromNativePath(QByteArray(brenvo_recorded_program_folder))));
     const QString libexec = folderFromExecutable(QString::fromUtf8(BRENVO_BINDIR_TO_LIBEXECDIR));
     if (!libexec.isEmpty())
         folders.append(joinPath(libexec, QStringLiteral("brenvo")));

@@ -2,9 +2,10 @@
 # Builds the library check with a plain compiler command and the flags pkg-config gives for the
 # installed brenvo.pc (see InstallMoved.cmake), runs it from outside the prefix, and links a
 # program of the widgets library the same way.
-#   PkgConfigConsumer.sh PREFIX LIBDIR WORK_DIR SOURCE IMAGE CXX VERSION
+#   PkgConfigConsumer.sh PREFIX LIBDIR WORK_DIR SOURCE IMAGE CXX VERSION SHARED(ON|OFF)
 set -euo pipefail
-prefix=$1 libdir=$2 work=$3 source=$4 image=$5 cxx=$6 version=$7
+prefix=$1 libdir=$2 work=$3 source=$4 image=$5 cxx=$6 version=$7 shared=$8
+
 
 fail() {
   echo "FAIL: $*" >&2
@@ -20,10 +21,16 @@ unset PKG_CONFIG_LIBDIR BRENVO_LIBEXEC_DIR
 # The prefix is found from the file's own folder: the installation was moved after it was made.
 [ "$(realpath "$(pkg-config --variable=prefix brenvo)")" = "$(realpath "$prefix")" ] ||
   fail "prefix: $(pkg-config --variable=prefix brenvo)"
-# Qt Core is part of the interface; libcurl, libarchive and GIO only of the library's own link.
-[ "$(pkg-config --print-requires brenvo)" = "Qt6Core" ] || fail "Requires: $(pkg-config --print-requires brenvo)"
+# Qt Core is part of the interface; libcurl, libarchive and GIO are the shared library's own
+# link, and every program's with the static library.
+requires=$(pkg-config --print-requires brenvo | tr '\n' ' ')
 private=$(pkg-config --print-requires-private brenvo | tr '\n' ' ')
-[ "$private" = "libcurl libarchive gio-2.0 " ] || fail "Requires.private: $private"
+if [ "$shared" = ON ]; then
+  [ "$requires" = "Qt6Core " ] || fail "Requires: $requires"
+  [ "$private" = "libcurl libarchive gio-2.0 " ] || fail "Requires.private: $private"
+else
+  [ "$requires" = "Qt6Core libcurl libarchive gio-2.0 " ] || fail "Requires: $requires"
+fi
 
 # shellcheck disable=SC2046  # the flags are words
 "$cxx" -std=c++20 -fPIC -o "$work/library-check" "$source" $(pkg-config --cflags --libs brenvo) \

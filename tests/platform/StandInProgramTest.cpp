@@ -7,6 +7,7 @@
 #include "platform/Paths.h"
 #include "support/TemporaryFolder.h"
 
+#include <QDir>
 #include <QFile>
 
 namespace {
@@ -53,7 +54,8 @@ TEST_F(StandInProgram, AnEmptyEnvironmentVariableIsNoFolder)
     testsupport::ScopedEnvironment folder("BRENVO_LIBEXEC_DIR", QByteArray());
     EXPECT_EQ(platform::standInProgramFolders(), foldersAfterTheEnvironment());
     // The build's own programs are found, through the library or the executable.
-    EXPECT_EQ(platform::standInProgram(QStringLiteral("hostinfo")), QStringLiteral(BRENVO_TEST_PROGRAM_DIR "/hostinfo"));
+    EXPECT_EQ(QDir::cleanPath(platform::standInProgram(QStringLiteral("hostinfo"))),
+              QStringLiteral(BRENVO_TEST_PROGRAM_DIR "/hostinfo"));
 }
 
 }  // namespace
