@@ -2,7 +2,8 @@
 # Sets up, builds and runs ql-mask-preset on Debian 12.
 #
 #   ./run.sh app            install what is missing, build, start the application
-#   ./run.sh app --demo     the same, against a throwaway home folder with sample Mattes and Presets
+#   ./run.sh app --demo     the same, against a throwaway home folder with sample Mattes and Presets,
+#                           removed when the window closes
 #   ./run.sh tests          install what is missing, build, run every test
 #
 # Each step is quick when nothing changed: packages are only installed when missing, and the
@@ -34,6 +35,10 @@ packages+=(libcurl4-openssl-dev libarchive-dev curl python3-pyftpdlib)
 # procps, whose ps the instance check reads (a minimal Debian has none).
 packages+=(iproute2 procps)
 
+# A real X server and window manager for the window test that runs the program as a user would:
+# Xvfb, openbox, and xdotool and xprop (x11-utils), which press its keys and read its windows.
+packages+=(xvfb openbox xdotool x11-utils)
+
 # GIO, through which the library moves items to the Trash.
 packages+=(libglib2.0-dev)
 # libjpeg-turbo for the image tool's JPEG path; Qt's extra image plugins (WebP, TIFF) for the rest.
@@ -43,13 +48,13 @@ packages+=(libxxhash-dev)
 # Doxygen, which makes the library's reference documentation (the docs target, and its test).
 packages+=(doxygen)
 # The Debian package: dpkg-shlibdeps (dpkg-dev) and file for cpack, appstream to validate the
-# metainfo file.
-packages+=(dpkg-dev file appstream)
-# lintian, which the package test runs over the Debian packages.
-packages+=(lintian)
+# metainfo file, lintian to check the package and desktop-file-utils to check its desktop entry.
+packages+=(dpkg-dev file appstream lintian desktop-file-utils)
+# Qt SVG, which draws the window icon from the icon file carried in the program.
+packages+=(qt6-svg-dev)
 
 usage() {
-  sed -n '2,9p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'
+  sed -n '2,10p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'
 }
 
 install_missing_packages() {
@@ -64,7 +69,8 @@ install_missing_packages() {
   local sudo=()
   [ "$(id -u)" -eq 0 ] || sudo=(sudo)
   "${sudo[@]}" apt-get update
-  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
+  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y --no-install-recommends \
+    "${missing[@]}"
 }
 
 build() {
@@ -93,10 +99,12 @@ run_app() {
     exit 1
   fi
   if [ "${1:-}" = "--demo" ]; then
-    local home
-    home=$(make_demo_home)
-    echo "Demo home folder: $home (export into $home/Backups)"
-    HOME="$home" exec "$build_dir/bin/ql-mask-preset"
+    # Not exec'd: the throwaway home is removed once the window closes (or the run is stopped).
+    demo_home=$(make_demo_home)
+    trap 'rm -rf "$demo_home"' EXIT
+    echo "Demo home folder: $demo_home (export into $demo_home/Backups; removed when the window closes)"
+    HOME="$demo_home" "$build_dir/bin/ql-mask-preset"
+    return
   fi
   exec "$build_dir/bin/ql-mask-preset"
 }

@@ -1,6 +1,7 @@
 // The command-line front end: argument parsing and a conversation over standard output and error.
 #include "CommandLine.h"
 
+#include "CommandLineArguments.h"
 #include "ConsoleOutput.h"
 #include "ProgressLine.h"
 #include "VerifyCommand.h"
@@ -17,17 +18,19 @@
 #include "platform/Terminal.h"
 #include "files/BrenvoPath.h"
 
-#include <QCommandLineOption>
-#include <QCommandLineParser>
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <cstdio>
+#include <mutex>
+#include <optional>
 
 namespace CommandLine {
 namespace {
 
 // Answers the question from --delete-first and prints what the window would show; draws the
-// progress line when asked to, and stops the run on cancel.
+// progress line when asked to, and stops the run on Ctrl-C. Ctrl-C comes on a thread of its own,
+// so what is written and the progress line are guarded by one mutex.
 class ConsoleConversation final : public Transfer::Conversation {
 public:
     ConsoleConversation(bool deleteFirst, bool showProgress) : deleteFirst_(deleteFirst)
@@ -40,6 +43,7 @@ public:
 
     void tell(Transfer::Outcome outcome, const QString& msg, const QString& msg2) override
     {
+        const std::lock_guard lock(mutex_);
         if (line_)
             line_->stop();
         failed_ = failed_ || outcome == Transfer::Outcome::Failure;
@@ -48,19 +52,42 @@ public:
     }
 
     // Standard error, so that what a script reads from standard output stays this run's own.
-    void inform(const QString& msg, const QString& msg2) override { writeLines(stderr, msg, msg2); }
+    void inform(const QString& msg, const QString& msg2) override
+    {
+        const std::lock_guard lock(mutex_);
+        writeLines(stderr, msg, msg2);
+    }
 
     void copyStarting(const QStringList& sources, const QStringList& landingFolders) override
     {
         if (!line_)
             return;
         progress_.copyStarting(sources, landingFolders);
-        line_->start();
+        const std::lock_guard lock(mutex_);
+        if (!interrupted_)
+            line_->start();
     }
 
     void phaseChanged(Transfer::Phase phase) override { progress_.phaseChanged(phase); }
 
     platform::Cancellation* cancellation() override { return &cancellation_; }
+
+    // Ctrl-C: the first one stops the progress line, cancels the run and says so on a line of its
+    // own, before the run tells how it ended; once the switch has begun it says that the run goes
+    // to its end instead. Later ones change nothing: the run is already being undone or finished.
+    void interrupt()
+    {
+        const std::lock_guard lock(mutex_);
+        if (interrupted_)
+            return;
+        interrupted_ = true;
+        if (line_)
+            line_->stop();
+        cancellation_.cancel();
+        writeText(stderr, cancellation_.isCancelled()
+                              ? QStringLiteral("キャンセルしています…\n")
+                              : QStringLiteral("切り替えが始まっているため、最後まで続けます\n"));
+    }
 
     [[nodiscard]] int exitStatus() const
     {
@@ -73,23 +100,42 @@ private:
     bool deleteFirst_;
     bool failed_ = false;
     bool cancelled_ = false;
+    std::mutex mutex_;
+    bool interrupted_ = false;
     platform::Cancellation cancellation_;
     Transfer::TransferProgress progress_;
     std::optional<TerminalProgressLine> line_;
 };
 
-int badUsage(const QString& problem, const QCommandLineParser& parser)
+// Where an export into folder would meet something that is not a folder: folder itself, or the
+// nearest of the folders that hold it that is there (a missing destination is created with its
+// parents). A link that leads nowhere counts as not a folder.
+std::optional<QString> notAFolderOnTheWay(const QString& folder)
 {
-    writeText(stderr, QStringLiteral("%1: %2\n%3").arg(QCoreApplication::applicationName(), problem, parser.helpText()));
+    for (QString path = folder; path.size() > 1; path = path.left(std::max<qsizetype>(path.lastIndexOf(u'/'), 1))) {
+        const platform::ItemKind kind = platform::itemKind(path);
+        if (kind == platform::ItemKind::Folder || kind == platform::ItemKind::Unreadable)
+            return std::nullopt;
+        if (kind != platform::ItemKind::Missing || platform::isPresent(platform::itemKindNoFollow(path)))
+            return path;
+    }
+    return std::nullopt;
+}
+
+int badUsage(const QString& problem)
+{
+    // The bytes of a name as given, also where they are not UTF-8.
+    writeBytes(stderr, platform::toNativePath(usageErrorText(QCoreApplication::applicationName(), problem)));
     return kExitBadUsage;
 }
 
-// The arguments as the file system's bytes would name them (Paths.h): QCoreApplication::arguments()
-// would turn a byte that is not UTF-8 into U+FFFD, and so name another folder.
+// The arguments after the program's name, as the file system's bytes would name them (Paths.h):
+// QCoreApplication::arguments() would turn a byte that is not UTF-8 into U+FFFD, and so name
+// another folder.
 QStringList argumentsAsPaths(int argc, char** argv)
 {
     QStringList arguments;
-    for (int i = 0; i < argc; ++i)
+    for (int i = 1; i < argc; ++i)
         arguments.append(platform::fromNativePath(QByteArray(argv[i])));
     return arguments;
 }
@@ -133,74 +179,29 @@ int commandLineMain(int argc, char** argv)
 
     QCoreApplication application(argc, argv);
 
-    QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
-        "Exports the host application's Mattes and Presets folders into a new folder QLMaskPresetData\n"
-        "(or QLMaskPresetData-2, -3, ...) inside DEST, or imports them from SRC, which must hold a\n"
-        "Mattes and a Presets folder; or compares an export folder with the host data (verify FOLDER).\n"
-        "Without arguments the window opens.\n"
-        "Exit status: 0 success, 1 a reported failure, 2 bad usage, 130 cancelled with Ctrl-C."));
-    const QCommandLineOption helpOption = parser.addHelpOption();
-    // addHelpOption also offers --help-all, which adds Qt's own options to the text.
-    const QCommandLineOption versionOption = parser.addVersionOption();
-    const QCommandLineOption deleteFirstOption(
-        QStringLiteral("delete-first"),
-        QStringLiteral("With import: delete the entries of the host folders first (put back if the copy fails)."));
-    const QCommandLineOption dryRunOption(
-        QStringLiteral("dry-run"),
-        QStringLiteral("With import: list what would be added, replaced and (with --delete-first) removed, and change nothing."));
-    const QCommandLineOption listOption(QStringLiteral("list"),
-                                        QStringLiteral("With --dry-run: list every name, not only the first ones."));
-    const QCommandLineOption verifyOption(
-        QStringLiteral("verify"),
-        QStringLiteral("With export or import: compare the copy with its source before it takes its place; a difference fails the run."));
-    const QCommandLineOption quietOption(QStringLiteral("quiet"), QStringLiteral("No progress line on a terminal."));
-    parser.addOptions({deleteFirstOption, dryRunOption, listOption, verifyOption, quietOption});
-    parser.addPositionalArgument(QStringLiteral("command"),
-                                 QStringLiteral("export DEST, import SRC, or verify FOLDER"),
-                                 QStringLiteral("export DEST [--verify] | import SRC [--delete-first] [--verify | --dry-run [--list]] | verify FOLDER"));
-
-    if (!parser.parse(argumentsAsPaths(argc, argv)))
-        return badUsage(parser.errorText(), parser);
-    if (parser.isSet(helpOption) || parser.isSet(QStringLiteral("help-all"))) {
-        writeText(stdout, parser.helpText());
+    const ParsedArguments parsed = parseArguments(argumentsAsPaths(argc, argv));
+    if (!parsed.problem.isEmpty())
+        return badUsage(parsed.problem);
+    const Arguments& arguments = parsed.arguments;
+    if (arguments.help) {
+        writeText(stdout, helpText(QCoreApplication::applicationName()));
         return kExitSuccess;
     }
-    if (parser.isSet(versionOption)) {
+    if (arguments.version) {
         writeText(stdout, QStringLiteral("%1 %2\n").arg(QCoreApplication::applicationName(),
-                                                         QCoreApplication::applicationVersion()));
+                                                        QCoreApplication::applicationVersion()));
         return kExitSuccess;
     }
-
-    const QStringList operands = parser.positionalArguments();
-    const QString command = operands.value(0);
-    const bool deleteFirst = parser.isSet(deleteFirstOption);
-    const bool dryRun = parser.isSet(dryRunOption);
-    if (command != QStringLiteral("export") && command != QStringLiteral("import") && command != QStringLiteral("verify"))
-        return badUsage(command.isEmpty() ? QStringLiteral("no command given")
-                                          : QStringLiteral("unknown command \"%1\"").arg(command),
-                        parser);
-    if (operands.size() != 2 || operands.at(1).isEmpty())
-        return badUsage(QStringLiteral("%1 takes exactly one folder").arg(command), parser);
-    if (deleteFirst && command != QStringLiteral("import"))
-        return badUsage(QStringLiteral("--delete-first belongs to import"), parser);
-    if (dryRun && command != QStringLiteral("import"))
-        return badUsage(QStringLiteral("--dry-run belongs to import"), parser);
-    if (parser.isSet(listOption) && !dryRun)
-        return badUsage(QStringLiteral("--list belongs to --dry-run"), parser);
-    const bool verifyCopy = parser.isSet(verifyOption);
-    if (verifyCopy && (command == QStringLiteral("verify") || dryRun))
-        return badUsage(QStringLiteral("--verify belongs to export and import"), parser);
 
     const Transfer::HostFolders host = Transfer::hostFoldersOfCurrentUser();
     // The progress line is for a person watching a terminal, never for a script or a log.
-    ConsoleConversation conversation(deleteFirst, !parser.isSet(quietOption) && platform::isTerminal(2));
-    const std::optional<QString> folder = absoluteFolder(operands.at(1));
+    ConsoleConversation conversation(arguments.deleteFirst, !arguments.quiet && platform::isTerminal(2));
+    const std::optional<QString> folder = absoluteFolder(arguments.folder);
     if (!folder) {
         writeLines(stderr, QStringLiteral("現在のフォルダがわかりません"), QStringLiteral("フォルダを絶対パスで指定してください"));
         return kExitReportedFailure;
     }
-    if (command == QStringLiteral("verify")) {
+    if (arguments.command == Command::Verify) {
         // Only reads; a folder that is no export is bad usage even when the host folders are missing.
         if (Transfer::hostFoldersPresent(host) &&
             !Transfer::recoverInterruptedRuns(host, conversation).letsTheRunGoOn())
@@ -216,19 +217,27 @@ int commandLineMain(int argc, char** argv)
     // nothing may build on that.
     if (!Transfer::recoverInterruptedRuns(host, conversation).letsTheRunGoOn())
         return kExitReportedFailure;
-    if (dryRun) {
+    if (arguments.dryRun) {
         // The lock for the reading only, so that no run switches the host folders meanwhile.
         const Transfer::RunGuard guard(host, conversation);
         if (!guard.held())
             return kExitReportedFailure;
         return previewImportFrom(*folder, host,
-                                 deleteFirst ? Transfer::DeleteStep::Taken : Transfer::DeleteStep::Skipped,
-                                 parser.isSet(listOption) ? Transfer::NameListing::All : Transfer::NameListing::First);
+                                 arguments.deleteFirst ? Transfer::DeleteStep::Taken : Transfer::DeleteStep::Skipped,
+                                 arguments.list ? Transfer::NameListing::All : Transfer::NameListing::First);
+    }
+    if (arguments.command == Command::Export) {
+        if (const std::optional<QString> notAFolder = notAFolderOnTheWay(*folder)) {
+            writeLines(stderr, QStringLiteral("書き出し先がフォルダではありません"),
+                       QStringLiteral("「%1」はフォルダではありません。フォルダを指定してください").arg(*notAFolder));
+            return kExitReportedFailure;
+        }
     }
     // Ctrl-C cancels as the window's Cancel does: what was copied goes, the host data stays.
-    const platform::InterruptWatch interrupts([&conversation] { conversation.cancellation()->cancel(); });
-    const Transfer::CopyCheck check = verifyCopy ? Transfer::CopyCheck::CompareWithSource : Transfer::CopyCheck::None;
-    if (command == QStringLiteral("export"))
+    const platform::InterruptWatch interrupts([&conversation] { conversation.interrupt(); });
+    const Transfer::CopyCheck check =
+        arguments.verifyCopy ? Transfer::CopyCheck::CompareWithSource : Transfer::CopyCheck::None;
+    if (arguments.command == Command::Export)
         Transfer::exportInto(*folder, host, conversation, check);
     else
         Transfer::importFrom(*folder, host, conversation, check);

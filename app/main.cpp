@@ -20,7 +20,8 @@ bool isSet(const char* name)
 int main(int argc, char** argv)
 {
     platform::registerBundleIdentity(
-        {QStringLiteral("ql-mask-preset"), QStringLiteral(QL_MASK_PRESET_VERSION), QStringLiteral("ql-mask-preset")});
+        {QStringLiteral("ql-mask-preset"), QStringLiteral(QL_MASK_PRESET_VERSION), QStringLiteral("ql-mask-preset"),
+         kApplicationDisplayName});
     if (argc > 1)
         return commandLineMain(argc, argv);
     // Without any display Qt would abort with its own message; a chosen platform (offscreen, say)

@@ -6,17 +6,23 @@
 #                   pkg-config files (and, in a static build, the stand-in programs)
 #   ql-mask-preset  the application: the program, its data folder, the desktop entry, the icon,
 #                   the AppStream metainfo and the manual page
+# Each one carries the copyright file and the changelog of the project they are all built from.
 # dpkg-shlibdeps finds the system's shared libraries each one needs; the packages of this build
 # depend on each other at exactly this version.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME ql-mask-preset)
+# The packages are versioned as the project is; the library's own version is the SONAME's and the
+# CMake package's.
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 # Each package's description starts with its own synopsis line.
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
-# The build keeps its debugging information; the packages do not.
+# The build keeps its debugging information; the packages do not (the install rules of the
+# programs and libraries also drop the compiler's notes that a plain strip keeps).
 set(CPACK_STRIP_FILES ON)
-set(CPACK_PACKAGE_CONTACT "ql-mask-preset developers <ql-mask-preset@invalid>")
+set(CPACK_PACKAGE_CONTACT "${QL_MASK_PRESET_MAINTAINER}")
+# All three come from one source, the project.
+set(CPACK_DEBIAN_PACKAGE_SOURCE ql-mask-preset)
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)

@@ -9,16 +9,18 @@ namespace platform {
 
 namespace {
 
-// The one piece of the identity that Qt does not keep; registered at start-up and read from any
-// thread that looks up a resource.
-struct DataFolderRegistration {
+// The pieces of the identity that Qt does not keep (Qt's own display name would also be appended
+// to every window title); registered at start-up and read from any thread that looks up a
+// resource.
+struct OwnRegistration {
     std::mutex mutex;
     QString name;
+    QString displayName;
 };
 
-DataFolderRegistration& dataFolderRegistration()
+OwnRegistration& ownRegistration()
 {
-    static DataFolderRegistration registration;
+    static OwnRegistration registration;
     return registration;
 }
 
@@ -28,14 +30,26 @@ void registerBundleIdentity(const BundleIdentity& identity)
 {
     QCoreApplication::setApplicationName(identity.name);
     QCoreApplication::setApplicationVersion(identity.version);
-    DataFolderRegistration& registration = dataFolderRegistration();
+    OwnRegistration& registration = ownRegistration();
     const std::lock_guard lock(registration.mutex);
     registration.name = identity.dataFolder;
+    registration.displayName = identity.displayName;
 }
 
 QString bundleName()
 {
     return QCoreApplication::applicationName();
+}
+
+QString bundleDisplayName()
+{
+    {
+        OwnRegistration& registration = ownRegistration();
+        const std::lock_guard lock(registration.mutex);
+        if (!registration.displayName.isEmpty())
+            return registration.displayName;
+    }
+    return bundleName();
 }
 
 QString bundleVersion()
@@ -46,7 +60,7 @@ QString bundleVersion()
 
 QString bundleDataFolder()
 {
-    DataFolderRegistration& registration = dataFolderRegistration();
+    OwnRegistration& registration = ownRegistration();
     const std::lock_guard lock(registration.mutex);
     return registration.name;
 }

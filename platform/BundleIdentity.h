@@ -18,6 +18,9 @@ struct BundleIdentity {
     // The name of the program's folder inside the installation's data folder
     // (<prefix>/share/<dataFolder>), which holds its resources; empty for a program without any.
     QString dataFolder;
+    // The name a user knows the program by, as its menu entry shows it; the title of its alerts.
+    // Empty: the name above.
+    QString displayName = {};
 };
 
 // Makes identity the bundle's, replacing what was registered before. It sets Qt's application
@@ -28,6 +31,9 @@ void registerBundleIdentity(const BundleIdentity& identity);
 // The bundle's name: QCoreApplication::applicationName(), which is the registered name, or
 // without one the executable's name once a QCoreApplication exists.
 [[nodiscard]] QString bundleName();
+
+// The name a user knows the bundle by: the registered display name, or bundleName() without one.
+[[nodiscard]] QString bundleDisplayName();
 
 // The bundle's version text: QCoreApplication::applicationVersion(), which is the registered
 // version, or whatever the program set in Qt itself. Null when there is none.

@@ -24,7 +24,9 @@ struct FolderChooserSettings {
 // The handler runs once, on the main thread, with kChooserConfirmed and the folder the user
 // confirmed (the one highlighted when the confirming button was pressed, otherwise the one
 // shown), or with kChooserCancelled and a null text. The chooser's window is the QFileDialog
-// named "folderChooser"; it deletes itself after the handler has run.
+// named "folderChooser"; it deletes itself after the handler has run. Its list writes the folders'
+// dates and kinds in the conventions of QLocale() (the application's default, not the system's
+// locale), and it is made wide enough for every place in its side bar to show its whole name.
 void chooseFolder(const FolderChooserSettings& settings,
                   std::function<void(int resultCode, const QString& folder)> completionHandler);
 

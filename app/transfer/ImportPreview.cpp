@@ -2,6 +2,7 @@
 #include "ImportPreview.h"
 
 #include "Transfer.h"
+#include "TreeComparison.h"
 #include "TreeListing.h"
 
 #include "platform/Paths.h"
@@ -35,25 +36,31 @@ bool liesBelowAny(const std::string& path, const std::set<std::string>& folders)
     return false;
 }
 
-void previewFolder(const std::string& prefix, const TreeListing& source, const TreeListing& host, DeleteStep deleteStep,
-                   ImportPreview& preview)
+// differing holds the paths that the host and the source both hold and whose items differ; null
+// when the contents were not compared.
+void previewFolder(const std::string& prefix, const TreeListing& source, const TreeListing& host,
+                   const std::set<std::string>* differing, DeleteStep deleteStep, ImportPreview& preview)
 {
     std::set<std::string> conflicting;
     for (const auto& entry : source) {
         if (liesBelowAny(entry.first, conflicting))
             continue;
         const auto namesake = host.find(entry.first);
+        const bool named = isNamedInPreview(source, entry);
         const bool sourceIsFolder = entry.second.kind == ListedKind::Folder;
         if (namesake == host.end()) {
-            if (isNamedInPreview(source, entry))
+            if (named)
                 preview.added.push_back(shownName(prefix, entry));
         } else if (deleteStep == DeleteStep::Skipped && sourceIsFolder != (namesake->second.kind == ListedKind::Folder)) {
             // Merging cannot put a folder where a non-folder is, nor the other way round.
             conflicting.insert(entry.first);
             preview.conflicts.push_back(prefix + entry.first);
-        } else if (!sourceIsFolder || namesake->second.kind != ListedKind::Folder) {
+        } else if (differing ? differing->contains(entry.first)
+                             : !sourceIsFolder || namesake->second.kind != ListedKind::Folder) {
             // A folder meets a folder and merges; anything else takes the host item's place.
             preview.replaced.push_back(shownName(prefix, entry));
+        } else if (named && differing) {
+            preview.unchanged.push_back(shownName(prefix, entry));
         }
     }
     if (deleteStep == DeleteStep::Skipped)
@@ -79,11 +86,11 @@ platform::Status previewImport(const QString& source, const HostFolders& host, D
                                ImportPreview& preview)
 {
     return previewImportOf(platform::joinPath(source, kMattesFolderName), platform::joinPath(source, kPresetsFolderName),
-                           host, deleteStep, preview);
+                           host, deleteStep, ContentCheck::Compare, preview);
 }
 
 platform::Status previewImportOf(const QString& mattes, const QString& presets, const HostFolders& host,
-                                 DeleteStep deleteStep, ImportPreview& preview)
+                                 DeleteStep deleteStep, ContentCheck contents, ImportPreview& preview)
 {
     const struct {
         const QString& sourceFolder;
@@ -98,8 +105,16 @@ platform::Status previewImportOf(const QString& mattes, const QString& presets, 
             return status;
         if (platform::Status status = listTree(pair.hostFolder, ListedEntries::VisibleTopLevel, hostListing); !status)
             return status;
-        previewFolder(platform::toNativePath(pair.name).toStdString() + '/', sourceListing, hostListing, deleteStep,
-                      preview);
+        std::set<std::string> differing;
+        if (contents == ContentCheck::Compare) {
+            for (const Difference& difference :
+                 compareListings(pair.hostFolder, hostListing, pair.sourceFolder, sourceListing)) {
+                if (hostListing.contains(difference.relativePath) && sourceListing.contains(difference.relativePath))
+                    differing.insert(difference.relativePath);
+            }
+        }
+        previewFolder(platform::toNativePath(pair.name).toStdString() + '/', sourceListing, hostListing,
+                      contents == ContentCheck::Compare ? &differing : nullptr, deleteStep, preview);
     }
     return platform::Status::success();
 }
@@ -111,6 +126,7 @@ QByteArray previewText(const ImportPreview& preview, DeleteStep deleteStep, Name
     appendGroup(text, QStringLiteral("置き換え"), preview.replaced, listing);
     if (deleteStep == DeleteStep::Taken)
         appendGroup(text, QStringLiteral("削除"), preview.removed, listing);
+    appendGroup(text, QStringLiteral("変更なし"), preview.unchanged, listing);
     if (!preview.conflicts.empty())
         appendGroup(text, QStringLiteral("衝突（取り込みは失敗します）"), preview.conflicts, listing);
     return text;

@@ -26,12 +26,9 @@ QString phaseLabel(Phase phase)
 
 int percentDone(const ProgressSnapshot& snapshot)
 {
-    double share = 0;
-    if (snapshot.bytesTotal > 0)
-        share = double(snapshot.bytesDone) / double(snapshot.bytesTotal);
-    else if (snapshot.filesTotal > 0)
-        share = double(snapshot.filesDone) / double(snapshot.filesTotal);
-    else if (snapshot.phase != Phase::Preparing && snapshot.phase != Phase::Copying)
+    double share = shareDone(snapshot);
+    if (snapshot.filesTotal == 0 && snapshot.bytesTotal == 0 && snapshot.phase != Phase::Preparing &&
+        snapshot.phase != Phase::Copying)
         share = 1;
     return std::clamp(int(share * 100), 0, 100);
 }

@@ -11,7 +11,7 @@ namespace Transfer {
 // "コピー中" and so on.
 [[nodiscard]] QString phaseLabel(Phase phase);
 
-// 0 to 100: by bytes when the sources hold any, else by files.
+// 0 to 100, rounded down: shareDone, or all of it past the copies when there was nothing to copy.
 [[nodiscard]] int percentDone(const ProgressSnapshot& snapshot);
 
 // "残り 1:05", "残り 1:02:03", or "残り時間を計算中" before anything has landed.

@@ -204,7 +204,7 @@ std::optional<std::vector<std::string>> kindConflicts(const ImportStaging& matte
     const platform::Status status = previewImportOf(
         platform::joinPath(mattes.workFolder(), platform::lastPathComponent(sourceMattes)),
         platform::joinPath(presets.workFolder(), platform::lastPathComponent(sourcePresets)), host,
-        DeleteStep::Skipped, preview);
+        DeleteStep::Skipped, ContentCheck::Skip, preview);
     if (!status) {
         platform::log(QStringLiteral("import: cannot compare the staged copies with the host folders: %1").arg(status.message));
         return std::nullopt;

@@ -53,7 +53,31 @@ Measure measureLanded(const QStringList& folders)
     return measure;
 }
 
+// The copying a count stands for, in bytes.
+double weighed(qint64 files, quint64 bytes)
+{
+    return double(bytes) + double(std::max<qint64>(files, 0)) * double(kBytesWorthOfAFile);
+}
+
 }  // namespace
+
+double shareDone(const ProgressSnapshot& snapshot)
+{
+    const double total = weighed(snapshot.filesTotal, snapshot.bytesTotal);
+    if (total <= 0)
+        return 0;
+    const double done =
+        weighed(std::min(snapshot.filesDone, snapshot.filesTotal), std::min(snapshot.bytesDone, snapshot.bytesTotal));
+    return std::clamp(done / total, 0.0, 1.0);
+}
+
+std::optional<qint64> secondsLeftAtPace(const ProgressSnapshot& snapshot, double secondsElapsed)
+{
+    const double share = shareDone(snapshot);
+    if (share <= 0 || secondsElapsed <= 0)
+        return std::nullopt;
+    return qint64(secondsElapsed * (1 - share) / share + 0.5);
+}
 
 TransferProgress::~TransferProgress()
 {
@@ -113,18 +137,14 @@ void TransferProgress::measure(const std::stop_token& stop)
         lock.lock();
         if (stop.stop_requested())
             break;
-        latest_.filesDone = landed.files;
-        latest_.bytesDone = landed.bytes;
+        // Never backwards: the landing folders only fill while the copies run, and what empties
+        // them (a cancel, a failure) ends the copying.
+        latest_.filesDone = std::max(latest_.filesDone, landed.files);
+        latest_.bytesDone = std::max(latest_.bytesDone, landed.bytes);
         const double seconds = std::chrono::duration<double>(scanEnd - copyStart_).count();
-        latest_.bytesPerSecond = seconds > 0 ? double(landed.bytes) / seconds : 0;
-        if (landed.bytes > 0 && latest_.bytesTotal > 0) {
-            const quint64 left = latest_.bytesTotal > landed.bytes ? latest_.bytesTotal - landed.bytes : 0;
-            latest_.secondsLeft = qint64(double(left) / latest_.bytesPerSecond + 0.5);
-        } else if (landed.files > 0 && latest_.filesTotal > 0) {
-            const double filesPerSecond = double(landed.files) / seconds;
-            const qint64 left = std::max<qint64>(0, latest_.filesTotal - landed.files);
-            latest_.secondsLeft = qint64(double(left) / filesPerSecond + 0.5);
-        }
+        latest_.bytesPerSecond = seconds > 0 ? double(latest_.bytesDone) / seconds : 0;
+        if (const std::optional<qint64> left = secondsLeftAtPace(latest_, seconds))
+            latest_.secondsLeft = left;
         const auto pause = std::max<Clock::duration>(kShortestPause, (scanEnd - scanStart) * kPauseToScan);
         wake_.wait_for(lock, stop, pause, [] { return false; });
     }

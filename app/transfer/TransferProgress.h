@@ -23,8 +23,24 @@ struct ProgressSnapshot {
     quint64 bytesDone = 0;
     quint64 bytesTotal = 0;
     double bytesPerSecond = 0;          // bytes landed so far over the time the copies have run
-    std::optional<qint64> secondsLeft;  // once anything has landed
+    std::optional<qint64> secondsLeft;  // once anything has landed: secondsLeftAtPace
 };
+
+// What a file costs a copy besides its bytes: creating, opening, closing and naming it take cp
+// system calls whatever its size, about as long as copying this much where the data goes to the
+// page cache. Progress weighs each file so, so that thousands of small or empty files move the
+// bar and count in the time left as they count in the copy.
+inline constexpr quint64 kBytesWorthOfAFile = quint64(64) * 1024;
+
+// The share of the copying done, 0 to 1: the bytes and the weight of the files done over those of
+// all (what landed beyond the totals, files added meanwhile, counts as all); 0 while there is
+// nothing to copy.
+[[nodiscard]] double shareDone(const ProgressSnapshot& snapshot);
+
+// The time left when the rest of the copying goes at the pace of what was done (bytes and files
+// weighed as shareDone weighs them) in secondsElapsed, rounded to a second; none before anything
+// was done.
+[[nodiscard]] std::optional<qint64> secondsLeftAtPace(const ProgressSnapshot& snapshot, double secondsElapsed);
 
 class TransferProgress {
 public:

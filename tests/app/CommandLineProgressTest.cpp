@@ -7,6 +7,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -126,7 +128,68 @@ TEST_F(CommandLineProgressTest, CtrlCDuringAnImportLeavesTheOriginals)
 
     EXPECT_EQ(result.exitCode, 130);
     EXPECT_EQ(result.out, QString());
-    EXPECT_EQ(result.err, QStringLiteral("取り込みをキャンセルしました\nマスク・プリセットは元のままです\n"));
+    EXPECT_EQ(result.err,
+              QStringLiteral("キャンセルしています…\n取り込みをキャンセルしました\nマスク・プリセットは元のままです\n"));
+    EXPECT_EQ(snapshot(hostApp()), hostBefore);
+    EXPECT_EQ(workFoldersLeft(), QStringList());
+    EXPECT_EQ(processesMentioningRoot(), 0);
+}
+
+// A stand-in for cp that copies and then lingers, as a long copy would, until a cancel ends it.
+const QByteArray kLingeringCp = QByteArrayLiteral(
+    "#!/bin/sh\n"
+    "/bin/cp \"$@\" || exit 1\n"
+    ": > \"$QL_TEST_CP_COPIED\"\n"
+    "sleep 600\n");
+
+TEST_F(CommandLineProgressTest, CtrlCOnATerminalStopsTheLineSaysSoOnceAndUndoesTheImport)
+{
+    const QString standIn = writeFile(QStringLiteral("standin/cp"), kLingeringCp);
+    ASSERT_TRUE(QFile::setPermissions(standIn, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    QProcessEnvironment environment = commandLineEnvironment(home());
+    environment.insert(QStringLiteral("PATH"),
+                       pathOf(QStringLiteral("standin")) + u':' + environment.value(QStringLiteral("PATH")));
+    environment.insert(QStringLiteral("QL_TEST_CP_COPIED"), pathOf(QStringLiteral("copied")));
+
+    // script runs the program on a pseudo-terminal, and what is written to script's standard
+    // input is typed there: "\x03" is Ctrl-C, which the terminal turns into SIGINT.
+    QProcess terminal;
+    terminal.setProcessEnvironment(environment);
+    terminal.setWorkingDirectory(root());
+    terminal.start(QStringLiteral("script"),
+                   {QStringLiteral("-q"), QStringLiteral("-e"), QStringLiteral("-c"),
+                    QStringLiteral("exec ") + executableLine({QStringLiteral("import"), QStringLiteral("backup"),
+                                                              QStringLiteral("--delete-first")}),
+                    QStringLiteral("/dev/null")});
+    ASSERT_TRUE(terminal.waitForStarted(30000));
+    QByteArray shown;
+    const auto waitToSee = [&](const QByteArray& text) {
+        return QTest::qWaitFor(
+            [&] {
+                shown += terminal.readAllStandardOutput();
+                return shown.contains(text);
+            },
+            60000);
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(pathOf(QStringLiteral("copied"))); }, 60000));
+    ASSERT_TRUE(waitToSee(kEraseLine + "コピー中")) << shown.toStdString();
+
+    const QByteArray cancelling = QStringLiteral("キャンセルしています…").toUtf8();
+    terminal.write("\x03");
+    ASSERT_TRUE(waitToSee(cancelling)) << shown.toStdString();
+    // A second Ctrl-C while the first is being carried out.
+    terminal.write("\x03");
+    ASSERT_TRUE(terminal.waitForFinished(60000));
+    shown += terminal.readAllStandardOutput();
+
+    EXPECT_EQ(terminal.exitCode(), 130) << shown.toStdString();
+    EXPECT_EQ(shown.count(cancelling), 1) << shown.toStdString();
+    // The line saying so replaces the progress line, which is not drawn again; the outcome follows.
+    EXPECT_TRUE(shown.contains(kEraseLine + cancelling)) << shown.toStdString();
+    const QByteArray afterwards = shown.mid(shown.indexOf(cancelling));
+    EXPECT_FALSE(afterwards.contains("コピー中")) << shown.toStdString();
+    EXPECT_TRUE(afterwards.contains("取り込みをキャンセルしました\r\nマスク・プリセットは元のままです\r\n"))
+        << shown.toStdString();
     EXPECT_EQ(snapshot(hostApp()), hostBefore);
     EXPECT_EQ(workFoldersLeft(), QStringList());
     EXPECT_EQ(processesMentioningRoot(), 0);

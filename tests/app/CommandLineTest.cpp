@@ -121,8 +121,18 @@ TEST_F(CommandLineTest, HelpAndVersionNeedNoHostFolders)
 {
     const Finished help = run({QStringLiteral("--help")});
     EXPECT_EQ(help.exitCode, 0);
-    EXPECT_TRUE(help.out.contains(QStringLiteral("export DEST [--verify] | import SRC [--delete-first] [--verify | --dry-run [--list]] | verify FOLDER"))) << help.out.toStdString();
     EXPECT_EQ(help.err, QString());
+    // The program's own name in every usage line, never the path it was started by.
+    for (const char* usage : {"  ql-mask-preset export DEST [--verify] [--quiet]\n",
+                              "  ql-mask-preset import SRC [--delete-first] [--verify] [--quiet]\n",
+                              "  ql-mask-preset import SRC --dry-run [--delete-first] [--list]\n",
+                              "  ql-mask-preset verify FOLDER\n", "  ql-mask-preset --help | --version\n"})
+        EXPECT_TRUE(help.out.contains(QString::fromUtf8(usage))) << usage;
+    EXPECT_FALSE(help.out.contains(QStringLiteral(QL_MASK_PRESET_EXECUTABLE)));
+    EXPECT_TRUE(help.out.startsWith(QStringLiteral("使い方:\n"))) << help.out.toStdString();
+    EXPECT_TRUE(help.out.contains(QStringLiteral("終了ステータス:\n")));
+    for (const char* status : {"\n  0 ", "\n  1 ", "\n  2 ", "\n  130 "})
+        EXPECT_TRUE(help.out.contains(QString::fromUtf8(status))) << status;
 
     const Finished version = run({QStringLiteral("--version")});
     EXPECT_EQ(version.exitCode, 0);
@@ -194,18 +204,28 @@ TEST_F(CommandLineTest, NoArgumentsWithoutADisplayIsBadUsage)
         << run.err.toStdString();
 }
 
-TEST_F(CommandLineTest, EveryOptionTheHelpListsWorks)
+TEST_F(CommandLineTest, EveryWayOfAskingForHelpOrTheVersionAnswers)
 {
     const Finished help = run({QStringLiteral("--help")});
     ASSERT_EQ(help.exitCode, 0);
-    for (const QString& option : {QStringLiteral("-h"), QStringLiteral("--help"), QStringLiteral("--help-all"),
-                                  QStringLiteral("-v"), QStringLiteral("--version")}) {
-        SCOPED_TRACE(option.toStdString());
-        EXPECT_TRUE(help.out.contains(option));
-        const Finished listed = run({option});
-        EXPECT_EQ(listed.exitCode, 0);
-        EXPECT_FALSE(listed.out.isEmpty());
-        EXPECT_EQ(listed.err, QString());
+    const Finished version = run({QStringLiteral("--version")});
+    const struct {
+        QStringList arguments;
+        const Finished& answer;
+    } rows[] = {
+        {{QStringLiteral("-h")}, help},
+        {{QStringLiteral("--help-all")}, help},
+        {{QStringLiteral("export"), QStringLiteral("--help")}, help},  // whatever else is given
+        {{QStringLiteral("frobnicate"), QStringLiteral("-h")}, help},
+        {{QStringLiteral("-v")}, version},
+        {{QStringLiteral("import"), QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("--version")}, version},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.arguments.join(u' ').toStdString());
+        const Finished answered = run(row.arguments);
+        EXPECT_EQ(answered.exitCode, 0);
+        EXPECT_EQ(answered.out, row.answer.out);
+        EXPECT_EQ(answered.err, QString());
     }
 }
 
@@ -232,7 +252,7 @@ TEST_F(CommandLineTest, SourceFolderOfTwentyThousandEntriesImports)
 struct BadUsage {
     const char* name;
     QStringList arguments;
-    QString problem;
+    QString problem;  // the first line, after "ql-mask-preset: "
 };
 
 std::ostream& operator<<(std::ostream& stream, const BadUsage& row)
@@ -242,7 +262,8 @@ std::ostream& operator<<(std::ostream& stream, const BadUsage& row)
 
 class CommandLineBadUsageTest : public CommandLineTest, public ::testing::WithParamInterface<BadUsage> {};
 
-TEST_P(CommandLineBadUsageTest, ExitsWithTwoAndTouchesNothing)
+// One line naming the problem, one pointing at the help; not the help itself, and nothing of Qt's.
+TEST_P(CommandLineBadUsageTest, SaysWhatIsWrongInOneLineAndTouchesNothing)
 {
     prepareHome(QStringLiteral("home"));
     makeFolder(QStringLiteral("dest"));
@@ -251,29 +272,93 @@ TEST_P(CommandLineBadUsageTest, ExitsWithTwoAndTouchesNothing)
     const Finished result = run(GetParam().arguments);
     EXPECT_EQ(result.exitCode, 2);
     EXPECT_EQ(result.out, QString());
-    EXPECT_TRUE(result.err.startsWith(QStringLiteral("ql-mask-preset: ") + GetParam().problem)) << result.err.toStdString();
-    EXPECT_TRUE(result.err.contains(QStringLiteral("Usage:")));
+    EXPECT_EQ(result.err, QStringLiteral("ql-mask-preset: %1\n使い方は「ql-mask-preset --help」で表示できます\n")
+                              .arg(GetParam().problem));
     EXPECT_EQ(snapshot(root()), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     CommandLine, CommandLineBadUsageTest,
     ::testing::Values(
-        BadUsage{"UnknownCommand", {QStringLiteral("backup"), QStringLiteral("dest")}, QStringLiteral("unknown command \"backup\"")},
-        BadUsage{"OptionAlone", {QStringLiteral("--delete-first")}, QStringLiteral("no command given")},
-        BadUsage{"ExportWithoutFolder", {QStringLiteral("export")}, QStringLiteral("export takes exactly one folder")},
+        BadUsage{"UnknownCommand", {QStringLiteral("frobnicate"), QStringLiteral("dest")},
+                 QStringLiteral("「frobnicate」というコマンドはありません（export、import、verify のどれか）")},
+        BadUsage{"OptionAlone", {QStringLiteral("--delete-first")},
+                 QStringLiteral("コマンドを指定してください（export、import、verify のどれか）")},
+        BadUsage{"ExportWithoutFolder", {QStringLiteral("export")},
+                 QStringLiteral("export には書き出し先のフォルダを指定してください")},
+        BadUsage{"ImportWithoutFolder", {QStringLiteral("import"), QStringLiteral("--dry-run")},
+                 QStringLiteral("import には取り込むフォルダを指定してください")},
+        BadUsage{"VerifyWithoutFolder", {QStringLiteral("verify")},
+                 QStringLiteral("verify には比べるフォルダを指定してください")},
         BadUsage{"ImportWithTwoFolders", {QStringLiteral("import"), QStringLiteral("backup"), QStringLiteral("dest")},
-                 QStringLiteral("import takes exactly one folder")},
+                 QStringLiteral("import に指定できるフォルダは 1 つだけです（余分な「dest」）")},
+        BadUsage{"EmptyFolderName", {QStringLiteral("export"), QString()},
+                 QStringLiteral("export のフォルダの名前が空です")},
         BadUsage{"ExportWithDeleteFirst", {QStringLiteral("export"), QStringLiteral("dest"), QStringLiteral("--delete-first")},
-                 QStringLiteral("--delete-first belongs to import")},
+                 QStringLiteral("--delete-first は import にだけ使えます")},
         BadUsage{"ExportWithDryRun", {QStringLiteral("export"), QStringLiteral("dest"), QStringLiteral("--dry-run")},
-                 QStringLiteral("--dry-run belongs to import")},
+                 QStringLiteral("--dry-run は import にだけ使えます")},
         BadUsage{"ListWithoutDryRun", {QStringLiteral("import"), QStringLiteral("backup"), QStringLiteral("--list")},
-                 QStringLiteral("--list belongs to --dry-run")},
-        BadUsage{"VerifyWithoutFolder", {QStringLiteral("verify")}, QStringLiteral("verify takes exactly one folder")},
+                 QStringLiteral("--list は --dry-run といっしょにだけ使えます")},
+        BadUsage{"VerifyWithVerify", {QStringLiteral("verify"), QStringLiteral("dest"), QStringLiteral("--verify")},
+                 QStringLiteral("--verify は export と import にだけ使えます")},
+        BadUsage{"VerifyWithDryRun",
+                 {QStringLiteral("import"), QStringLiteral("backup"), QStringLiteral("--dry-run"), QStringLiteral("--verify")},
+                 QStringLiteral("--verify と --dry-run はいっしょに使えません")},
+        // Reported before anything else, even a request for help; Qt's parser would say "Unknown option".
         BadUsage{"UnknownOption", {QStringLiteral("import"), QStringLiteral("backup"), QStringLiteral("--force")},
-                 QStringLiteral("Unknown option 'force'")}),
+                 QStringLiteral("「--force」というオプションはありません")},
+        BadUsage{"UnknownOptionBeforeHelp", {QStringLiteral("--bogus"), QStringLiteral("--help")},
+                 QStringLiteral("「--bogus」というオプションはありません")},
+        BadUsage{"OptionWithAValue", {QStringLiteral("import"), QStringLiteral("backup"), QStringLiteral("--list=all")},
+                 QStringLiteral("「--list=all」というオプションはありません")},
+        // After "--" a word is a folder, however it begins.
+        BadUsage{"DashesEndTheOptions", {QStringLiteral("export"), QStringLiteral("dest"), QStringLiteral("--"), QStringLiteral("--quiet")},
+                 QStringLiteral("export に指定できるフォルダは 1 つだけです（余分な「--quiet」）")}),
     [](const ::testing::TestParamInfo<BadUsage>& row) { return std::string(row.param.name); });
+
+TEST_F(CommandLineTest, AFolderAfterTheDashesMayBeginWithADash)
+{
+    prepareHome(QStringLiteral("home"));
+    const Finished result = run({QStringLiteral("export"), QStringLiteral("--"), QStringLiteral("-dest")});
+    EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
+    EXPECT_EQ(snapshot(pathOf(QStringLiteral("-dest/QLMaskPresetData"))), snapshot(hostApp()));
+}
+
+struct NotAFolder {
+    const char* name;
+    QString destination;  // below the test's folder
+    QString named;        // the item the message names, below the test's folder
+};
+
+std::ostream& operator<<(std::ostream& stream, const NotAFolder& row)
+{
+    return stream << row.name;
+}
+
+class ExportIntoNotAFolderTest : public CommandLineTest, public ::testing::WithParamInterface<NotAFolder> {};
+
+TEST_P(ExportIntoNotAFolderTest, SaysSoAndNamesIt)
+{
+    prepareHome(QStringLiteral("home"));
+    writeFile(QStringLiteral("file"), "not a folder");
+    makeLink(QStringLiteral("nowhere"), pathOf(QStringLiteral("missing")));
+    const Tree before = snapshot(root());
+    const Finished result = run({QStringLiteral("export"), GetParam().destination});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.out, QString());
+    EXPECT_EQ(result.err, QStringLiteral("書き出し先がフォルダではありません\n"
+                                         "「%1」はフォルダではありません。フォルダを指定してください\n")
+                              .arg(pathOf(GetParam().named)));
+    EXPECT_EQ(snapshot(root()), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLine, ExportIntoNotAFolderTest,
+    ::testing::Values(NotAFolder{"AFile", QStringLiteral("file"), QStringLiteral("file")},
+                      NotAFolder{"BelowAFile", QStringLiteral("file/sub/dest"), QStringLiteral("file")},
+                      NotAFolder{"ALinkToNothing", QStringLiteral("nowhere"), QStringLiteral("nowhere")}),
+    [](const ::testing::TestParamInfo<NotAFolder>& row) { return std::string(row.param.name); });
 
 }  // namespace
 }  // namespace transfertest

@@ -35,6 +35,20 @@ class ImportPreviewTableTest : public ImportPreviewTest, public ::testing::WithP
 
 TEST_P(ImportPreviewTableTest, ListsTheChangesAndChangesNothing)
 {
+    // Beside the standard trees: what the host holds already, in each kind, and what differs by
+    // its size or by a link's target alone.
+    const QString host = hostApp().mid(root().size() + 1);
+    for (const QString& side : {QStringLiteral("backup"), host}) {
+        writeFile(side + QStringLiteral("/Presets/same"), "same preset");
+        writeFile(side + QStringLiteral("/Presets/empty"));
+        makeFolder(side + QStringLiteral("/Mattes/Bare"));
+        makeLink(side + QStringLiteral("/Mattes/link"), QStringLiteral("m1"));
+    }
+    writeFile(host + QStringLiteral("/Presets/longer"), "short");
+    writeFile(QStringLiteral("backup/Presets/longer"), "much longer");
+    makeLink(host + QStringLiteral("/Mattes/other-link"), QStringLiteral("m1"));
+    makeLink(QStringLiteral("backup/Mattes/other-link"), QStringLiteral("fresh.qlm"));
+
     const Tree before = snapshot(root());
     const Finished result =
         run(QStringList{QStringLiteral("import"), QStringLiteral("backup"), QStringLiteral("--dry-run")} +
@@ -45,22 +59,41 @@ TEST_P(ImportPreviewTableTest, ListsTheChangesAndChangesNothing)
     EXPECT_EQ(snapshot(root()), before);
 }
 
-// The host holds m1, keep.qlm, Portrait/p and warm; the source m1, fresh.qlm, Deep/.inner, warm
-// and cool. Hidden top-level entries on either side take no part. Names are in byte order.
+// The host holds m1, keep.qlm, Portrait/p and warm; the source m1 and warm of the same sizes with
+// other bytes, fresh.qlm, Deep/.inner and cool; both the rows above. Hidden top-level entries on
+// either side take no part. Names are in byte order.
+const QString kAddedAndReplaced = QStringLiteral(
+    "取り込みの予定（何も変更していません）\n"
+    "追加: 3 件\n  Mattes/Deep/.inner\n  Mattes/fresh.qlm\n  Presets/cool\n"
+    "置き換え: 4 件\n  Mattes/m1\n  Mattes/other-link\n  Presets/longer\n  Presets/warm\n");
+const QString kUnchanged =
+    QStringLiteral("変更なし: 4 件\n  Mattes/Bare/\n  Mattes/link\n  Presets/empty\n  Presets/same\n");
+
 INSTANTIATE_TEST_SUITE_P(
     Preview, ImportPreviewTableTest,
-    ::testing::Values(PreviewRow{"WithoutTheDeleteStep",
-                                 {},
-                                 QStringLiteral("取り込みの予定（何も変更していません）\n"
-                                                "追加: 3 件\n  Mattes/Deep/.inner\n  Mattes/fresh.qlm\n  Presets/cool\n"
-                                                "置き換え: 2 件\n  Mattes/m1\n  Presets/warm\n")},
+    ::testing::Values(PreviewRow{"WithoutTheDeleteStep", {}, kAddedAndReplaced + kUnchanged},
                       PreviewRow{"WithTheDeleteStep",
                                  {QStringLiteral("--delete-first")},
-                                 QStringLiteral("取り込みの予定（何も変更していません）\n"
-                                                "追加: 3 件\n  Mattes/Deep/.inner\n  Mattes/fresh.qlm\n  Presets/cool\n"
-                                                "置き換え: 2 件\n  Mattes/m1\n  Presets/warm\n"
-                                                "削除: 2 件\n  Mattes/Portrait/p\n  Mattes/keep.qlm\n")}),
+                                 kAddedAndReplaced + QStringLiteral("削除: 2 件\n  Mattes/Portrait/p\n  Mattes/keep.qlm\n") +
+                                     kUnchanged}),
     [](const ::testing::TestParamInfo<PreviewRow>& row) { return std::string(row.param.name); });
+
+TEST_F(ImportPreviewTest, ConflictsShowBesideTheUnchanged)
+{
+    const QString host = hostApp().mid(root().size() + 1);
+    writeFile(host + QStringLiteral("/Mattes/Clash"), "a file where the source has a folder");
+    writeFile(QStringLiteral("backup/Mattes/Clash/inner"), "below the conflict");
+    writeFile(host + QStringLiteral("/Presets/same"), "same preset");
+    writeFile(QStringLiteral("backup/Presets/same"), "same preset");
+
+    const Finished result = run({QStringLiteral("import"), QStringLiteral("backup"), QStringLiteral("--dry-run")});
+    EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
+    EXPECT_EQ(result.out, QStringLiteral("取り込みの予定（何も変更していません）\n"
+                                         "追加: 3 件\n  Mattes/Deep/.inner\n  Mattes/fresh.qlm\n  Presets/cool\n"
+                                         "置き換え: 2 件\n  Mattes/m1\n  Presets/warm\n"
+                                         "変更なし: 1 件\n  Presets/same\n"
+                                         "衝突（取り込みは失敗します）: 1 件\n  Mattes/Clash\n"));
+}
 
 TEST_F(ImportPreviewTest, ShowsTheFirstNamesUnlessAllAreAsked)
 {
@@ -77,7 +110,8 @@ TEST_F(ImportPreviewTest, ShowsTheFirstNamesUnlessAllAreAsked)
         "  Presets/cool\n");
     for (int index = 0; index < 5; ++index)
         expectedFirst += QStringLiteral("  Presets/new%1\n").arg(index, 2, 10, QLatin1Char('0'));
-    expectedFirst += QStringLiteral("  ほか 7 件（すべては --list で）\n置き換え: 2 件\n  Mattes/m1\n  Presets/warm\n");
+    expectedFirst += QStringLiteral(
+        "  ほか 7 件（すべては --list で）\n置き換え: 2 件\n  Mattes/m1\n  Presets/warm\n変更なし: 0 件\n");
     EXPECT_EQ(first.out, expectedFirst);
 
     const Finished all = run(
@@ -106,6 +140,7 @@ TEST_F(ImportPreviewTest, ListsWhereAFolderMeetsANonFolderAsConflictsWithoutTheD
     EXPECT_EQ(keeping.out, QStringLiteral("取り込みの予定（何も変更していません）\n"
                                           "追加: 3 件\n  Mattes/Deep/.inner\n  Mattes/fresh.qlm\n  Presets/cool\n"
                                           "置き換え: 1 件\n  Mattes/m1\n"
+                                          "変更なし: 0 件\n"
                                           "衝突（取り込みは失敗します）: 4 件\n"
                                           "  Mattes/Linked\n  Mattes/Portrait/p\n  Presets/Portrait\n  Presets/warm\n"));
 

@@ -42,7 +42,7 @@ TEST_F(TransferProgressTest, TotalsComeFromTheSourcesAndProgressFromTheLandingFo
     ASSERT_TRUE(QTest::qWaitFor([&] { return progress.snapshot().filesDone == 1; }, 30000));
     snapshot = progress.snapshot();
     EXPECT_EQ(snapshot.bytesDone, 1000u);
-    EXPECT_EQ(Transfer::percentDone(snapshot), 57);
+    EXPECT_EQ(Transfer::percentDone(snapshot), 33);  // one file of three, and its bytes
     EXPECT_TRUE(snapshot.secondsLeft.has_value());
 
     // A landing folder that appears during the copy counts from then on.
@@ -59,6 +59,47 @@ TEST_F(TransferProgressTest, TotalsComeFromTheSourcesAndProgressFromTheLandingFo
     EXPECT_EQ(Transfer::percentDone(snapshot), 100);
 }
 
+TEST_F(TransferProgressTest, ThousandsOfEmptyFilesMoveTheBarAfterTheBytesAreIn)
+{
+    constexpr int kEmptyFiles = 3000;
+    writeFile(QStringLiteral("source/Mattes/big"), QByteArray(1024 * 1024, 'b'));
+    makeFolder(QStringLiteral("source/Presets"));
+    makeFolder(QStringLiteral("landing/Presets"));
+    const auto makeEmptyFiles = [this](const QString& folder, int from, int to) {
+        for (int index = from; index < to; ++index) {
+            QFile file(pathOf(folder + QStringLiteral("/e%1").arg(index)));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        }
+    };
+    makeEmptyFiles(QStringLiteral("source/Presets"), 0, kEmptyFiles);
+
+    Transfer::TransferProgress progress;
+    progress.copyStarting({pathOf(QStringLiteral("source/Mattes")), pathOf(QStringLiteral("source/Presets"))},
+                          {pathOf(QStringLiteral("landing"))});
+    ASSERT_EQ(progress.snapshot().filesTotal, kEmptyFiles + 1);
+
+    // Every byte is in, yet nearly all of the work is still to do.
+    const QString big = writeFile(QStringLiteral("written/big"), QByteArray(1024 * 1024, 'b'));
+    makeFolder(QStringLiteral("landing/Mattes"));
+    ASSERT_TRUE(QFile::rename(big, pathOf(QStringLiteral("landing/Mattes/big"))));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return progress.snapshot().filesDone == 1; }, 30000));
+    ProgressSnapshot snapshot = progress.snapshot();
+    ASSERT_EQ(snapshot.bytesDone, snapshot.bytesTotal);
+    EXPECT_LT(Transfer::percentDone(snapshot), 5);
+
+    // Half of the empty files move the bar about half way, and the time left follows.
+    makeEmptyFiles(QStringLiteral("landing/Presets"), 0, kEmptyFiles / 2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return progress.snapshot().filesDone == 1 + kEmptyFiles / 2; }, 30000));
+    snapshot = progress.snapshot();
+    EXPECT_GE(Transfer::percentDone(snapshot), 40);
+    EXPECT_LE(Transfer::percentDone(snapshot), 60);
+    EXPECT_TRUE(snapshot.secondsLeft.has_value());
+
+    makeEmptyFiles(QStringLiteral("landing/Presets"), kEmptyFiles / 2, kEmptyFiles);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return progress.snapshot().filesDone == 1 + kEmptyFiles; }, 30000));
+    EXPECT_EQ(Transfer::percentDone(progress.snapshot()), 100);
+}
+
 TEST(ProgressText, TimeLeftAndPercent)
 {
     const struct {
@@ -71,14 +112,17 @@ TEST(ProgressText, TimeLeftAndPercent)
         EXPECT_EQ(Transfer::timeLeftText(snapshot), QString::fromUtf8(row.text));
     }
 
+    // A file weighs as much as kFile bytes: the unit of the rows below.
+    constexpr quint64 kFile = Transfer::kBytesWorthOfAFile;
     const struct {
         qint64 filesDone, filesTotal;
         quint64 bytesDone, bytesTotal;
         int percent;
     } shares[] = {
-        {1, 4, 900, 1000, 90},    // bytes decide when there are any
-        {1, 4, 0, 0, 25},         // only empty files: the files decide
-        {9, 4, 2000, 1000, 100},  // more landed than counted (files added meanwhile) stays at 100
+        {1, 3, kFile, kFile, 50},           // one big file done, two empty ones to go
+        {1, 4, 0, 0, 25},                   // only empty files
+        {0, 1, kFile / 2, 3 * kFile, 12},   // half of a file's bytes landed
+        {9, 4, 8 * kFile, 3 * kFile, 100},  // more landed than counted (files added meanwhile)
         {0, 0, 0, 0, 0},
     };
     for (const auto& row : shares) {
@@ -89,6 +133,35 @@ TEST(ProgressText, TimeLeftAndPercent)
         snapshot.bytesDone = row.bytesDone;
         snapshot.bytesTotal = row.bytesTotal;
         EXPECT_EQ(Transfer::percentDone(snapshot), row.percent) << row.filesDone << '/' << row.filesTotal;
+    }
+}
+
+TEST(TransferProgressPace, TimeLeftWeighsFilesAsTheBarDoes)
+{
+    constexpr quint64 kFile = Transfer::kBytesWorthOfAFile;
+    const struct {
+        const char* name;
+        qint64 filesDone, filesTotal;
+        quint64 bytesDone, bytesTotal;
+        double secondsElapsed;
+        std::optional<qint64> secondsLeft;
+    } rows[] = {
+        // All the bytes are in, yet two of three files, empty ones, are still to come.
+        {"BytesDoneFilesNot", 1, 3, 2 * kFile, 2 * kFile, 12, 8},
+        {"OnlyEmptyFiles", 1000, 4000, 0, 0, 10, 30},
+        {"AllDone", 5, 5, 3 * kFile, 3 * kFile, 10, 0},
+        {"NothingDoneYet", 0, 5, 0, 3 * kFile, 10, std::nullopt},
+        {"NothingToCopy", 0, 0, 0, 0, 10, std::nullopt},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ProgressSnapshot snapshot;
+        snapshot.phase = Phase::Copying;
+        snapshot.filesDone = row.filesDone;
+        snapshot.filesTotal = row.filesTotal;
+        snapshot.bytesDone = row.bytesDone;
+        snapshot.bytesTotal = row.bytesTotal;
+        EXPECT_EQ(Transfer::secondsLeftAtPace(snapshot, row.secondsElapsed), row.secondsLeft);
     }
 }
 
@@ -103,7 +176,7 @@ TEST(ProgressText, TheCommandLinesLine)
     snapshot.bytesPerSecond = 12.3e6;
     snapshot.secondsLeft = 42;
     EXPECT_EQ(Transfer::progressLine(snapshot),
-              QStringLiteral("コピー中   45%  1234/5000 ファイル  12.3 MB/s  残り 0:42"));
+              QStringLiteral("コピー中   24%  1234/5000 ファイル  12.3 MB/s  残り 0:42"));
     snapshot.phase = Phase::Switching;
     EXPECT_EQ(Transfer::progressLine(snapshot), QStringLiteral("切り替え中"));
 }

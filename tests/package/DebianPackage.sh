@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# Builds the Debian packages from the build folder, inspects them, checks them with lintian,
-# installs them into this machine, runs the installed program, builds an example against the
-# installed development package and removes the packages again, whatever happens on the way.
+# Builds the Debian packages from the build folder and checks them: their control data and
+# contents (dpkg-deb), lintian (any error or warning fails the test), the desktop entry, and the
+# program unpacked from them (dpkg-deb -x) run from there. Then, as root and only where none of
+# the packages is on this machine, installs them for real, runs the installed program, builds an
+# example against the installed development package and removes them again, whatever happens on
+# the way; where one is there they are all kept, and the test says that it skipped that step.
+# Either way the machine's packages end as they were found.
 #   DebianPackage.sh BUILD_DIR VERSION SHARED(ON|OFF) EXAMPLES_DIR CMAKE GENERATOR MAKE_PROGRAM CXX
-# Exits 77 (a skip for CTest) where the packages cannot be tried: not root, or one of them is
-# installed on this machine already and would be replaced.
 set -euo pipefail
 
 build_dir=$1 version=$2 shared=$3 examples=$4 cmake=$5 generator=$6 make_program=$7 cxx=$8
@@ -19,26 +21,46 @@ fail() {
   exit 1
 }
 
-if [ "$(id -u)" -ne 0 ]; then
-  echo "SKIP: installing a package needs root" >&2
-  exit 77
-fi
-# One package test at a time on this machine (other checkouts run it too): the second waits, so
-# it never finds the first one's packages installed or sees them removed under its feet.
-exec 9>/run/lock/ql-mask-preset-package-test.lock
-flock 9
-for package in "${packages[@]}"; do
-  if dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
-    echo "SKIP: $package is installed on this machine; the test would replace and remove it" >&2
-    exit 77
-  fi
-done
+# dpkg's record of a package on this machine: "" or "... not-installed" when there is none.
+package_status() {
+  dpkg-query -W -f='${Status} ${Version}' "$1" 2>/dev/null || true
+}
+
+absent() {
+  [ -z "$1" ] || [[ "$1" == *" not-installed "* ]] || [[ "$1" == *" not-installed" ]]
+}
+
+# dpkg takes one lock for the whole machine; another install may hold it for a while.
+dpkg_waiting_for_lock() {
+  local attempt
+  for attempt in $(seq 1 60); do
+    if dpkg "$@" >"$work/dpkg.log" 2>&1; then
+      return 0
+    fi
+    grep -q 'lock' "$work/dpkg.log" || return 1
+    sleep 2
+  done
+  return 1
+}
+
+# The program as it runs from a tree laid out as the packages lay it out.
+check_program() {
+  local root=$1 help
+  help=$(env -u DISPLAY -u WAYLAND_DISPLAY "$root/usr/bin/ql-mask-preset" --help) ||
+    fail "$root/usr/bin/ql-mask-preset --help"
+  grep -q 'verify FOLDER' <<<"$help" || fail "help text of $root/usr/bin/ql-mask-preset: $help"
+  [ "$("$root/usr/bin/ql-mask-preset" --version)" = "ql-mask-preset $version" ] ||
+    fail "version of $root/usr/bin/ql-mask-preset"
+  zcat "$root/usr/share/man/man1/ql-mask-preset.1.gz" | grep -q '^\.TH QL-MASK-PRESET 1 ' ||
+    fail "manual page in $root"
+}
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/ql-mask-preset-deb.$$.XXXXXX")
-installed=no
+installed_here=no
 cleanup() {
-  if [ "$installed" = yes ]; then
-    dpkg -r "${packages[@]}" >/dev/null 2>&1 || echo "could not remove ${packages[*]}" >&2
+  if [ "$installed_here" = yes ]; then
+    dpkg_waiting_for_lock --purge "${packages[@]}" ||
+      echo "could not remove ${packages[*]}: $(cat "$work/dpkg.log")" >&2
   fi
   rm -rf "$work"
 }
@@ -68,7 +90,8 @@ expect_depends() {
   local package=$1 name
   shift
   for name in "$@"; do
-    depends "$package" | grep -qxF "$name" || fail "$name missing from the Depends of $package: $(depends "$package" | tr '\n' ' ')"
+    depends "$package" | grep -qxF "$name" ||
+      fail "$name missing from the Depends of $package: $(depends "$package" | tr '\n' ' ')"
   done
 }
 expect_files() {
@@ -79,13 +102,16 @@ expect_files() {
   done
 }
 
-# The libraries the program links, found by dpkg-shlibdeps; the library package at this version.
-expect_depends ql-mask-preset libc6 libstdc++6 libqt6core6 libqt6widgets6 libxxhash0
+# The libraries the program links, found by dpkg-shlibdeps.
+expect_depends ql-mask-preset libc6 libstdc++6 libqt6core6 libqt6widgets6 libqt6svg6 libxxhash0
 expect_files ql-mask-preset ./usr/bin/ql-mask-preset ./usr/share/applications/ql-mask-preset.desktop \
   ./usr/share/icons/hicolor/scalable/apps/ql-mask-preset.svg \
   ./usr/share/metainfo/org.brenvo.ql_mask_preset.metainfo.xml ./usr/share/man/man1/ql-mask-preset.1.gz \
   ./usr/share/ql-mask-preset/about.txt
-# The application package is the application: no library, header or CMake file.
+for package in "${packages[@]}"; do
+  expect_files "$package" "./usr/share/doc/$package/copyright" "./usr/share/doc/$package/changelog.gz"
+done
+# The application's package is the application: no library, header or CMake file.
 if contents ql-mask-preset | grep -E '\.a$|\.so|/include/|/cmake/|/libexec/'; then
   fail "library files in ql-mask-preset"
 fi
@@ -102,8 +128,8 @@ if [ "$shared" = ON ]; then
     ./usr/libexec/brenvo/hostinfo ./usr/libexec/brenvo/sips
   expect_files libbrenvo-dev "$libdir/libbrenvo.so" "$libdir/libbrenvo_widgets.so"
   # The shlibs file through which other packages come to depend on the library.
-  dpkg-deb --ctrl-tarfile "$work/libbrenvo1_${version}_amd64.deb" | tar -xO ./shlibs | grep -qx "libbrenvo 1 libbrenvo1 (>= $version)" ||
-    fail "shlibs of libbrenvo1"
+  dpkg-deb --ctrl-tarfile "$work/libbrenvo1_${version}_amd64.deb" | tar -xO ./shlibs |
+    grep -qx "libbrenvo 1 libbrenvo1 (>= $version)" || fail "shlibs of libbrenvo1"
   if contents libbrenvo1 | grep -E '\.a$|/include/|\.so$'; then
     fail "development files in libbrenvo1"
   fi
@@ -111,34 +137,60 @@ else
   expect_files libbrenvo-dev ./usr/libexec/brenvo/hostinfo ./usr/libexec/brenvo/sips
 fi
 
-# lintian, pedantic: no error and no warning in any of them.
+# lintian with its pedantic and informational tags shown; an error or a warning fails.
 if command -v lintian >/dev/null; then
-  lintian --pedantic --tag-display-limit 0 "${debs[@]}" >"$work/lintian.log" 2>&1 || true
-  if grep -E '^[EW]: ' "$work/lintian.log"; then
-    fail "lintian"
+  lintian_status=0
+  lintian --pedantic --display-info --fail-on error,warning "${debs[@]}" >"$work/lintian.log" 2>&1 ||
+    lintian_status=$?
+  # It says so when it runs as root; that is no finding.
+  findings=$(grep -v '^running with root privileges' "$work/lintian.log" || true)
+  [ -z "$findings" ] || printf 'lintian:\n%s\n' "$findings"
+  [ "$lintian_status" -eq 0 ] || fail "lintian found errors or warnings (status $lintian_status)"
+  if grep -E '^[EW]: ' <<<"$findings"; then
+    fail "lintian found errors or warnings"
   fi
+else
+  echo "skipped lintian: it is not installed"
 fi
 
-# dpkg takes one lock for the whole machine; another install may hold it for a while.
-for attempt in $(seq 1 60); do
-  if dpkg -i "${debs[@]}" >"$work/dpkg.log" 2>&1; then
-    installed=yes
-    break
-  fi
-  if ! grep -q 'lock' "$work/dpkg.log"; then
-    installed=yes  # a half-configured package is still removed on the way out
-    cat "$work/dpkg.log" >&2
-    fail "dpkg -i"
-  fi
-  sleep 2
+# The program, unpacked as the packages lay it out, finds its libraries and data folder and runs
+# without a display.
+for deb in "${debs[@]}"; do
+  dpkg-deb -x "$deb" "$work/root"
 done
-[ "$installed" = yes ] || fail "dpkg lock busy: $(cat "$work/dpkg.log")"
+check_program "$work/root"
+if command -v desktop-file-validate >/dev/null; then
+  desktop-file-validate "$work/root/usr/share/applications/ql-mask-preset.desktop" ||
+    fail "desktop-file-validate"
+fi
 
-# Installed, the program finds its libraries and data folder and runs without a display.
-help=$(env -u DISPLAY -u WAYLAND_DISPLAY /usr/bin/ql-mask-preset --help) || fail "ql-mask-preset --help"
-grep -q 'verify FOLDER' <<<"$help" || fail "help text: $help"
-[ "$(/usr/bin/ql-mask-preset --version)" = "ql-mask-preset $version" ] || fail "version"
-zcat /usr/share/man/man1/ql-mask-preset.1.gz | grep -q '^\.TH QL-MASK-PRESET 1 ' || fail "manual page"
+# Installing for real needs root, and is done only where it changes nothing that was there.
+if [ "$(id -u)" -ne 0 ]; then
+  echo "skipped installing ${packages[*]} into this machine: that needs root"
+  echo "packages ${packages[*]} $version built, inspected and run unpacked"
+  exit 0
+fi
+# One install at a time on this machine (other checkouts run this test too): the second waits,
+# so it never finds the first one's packages installed or sees them removed under its feet.
+exec 9>/run/lock/ql-mask-preset-package-test.lock
+flock 9
+for package in "${packages[@]}"; do
+  found=$(package_status "$package")
+  if ! absent "$found"; then
+    echo "skipped installing ${packages[*]} into this machine: it has $package ($found), which is kept as it is"
+    echo "packages ${packages[*]} $version built, inspected and run unpacked"
+    exit 0
+  fi
+done
+
+if ! dpkg_waiting_for_lock -i "${debs[@]}"; then
+  # A half-configured package is still removed on the way out.
+  grep -q 'lock' "$work/dpkg.log" || installed_here=yes
+  cat "$work/dpkg.log" >&2
+  fail "dpkg -i"
+fi
+installed_here=yes
+check_program ""
 
 # An example, built against the installed development package alone.
 "$cmake" -S "$examples" -B "$work/example" -G "$generator" -DCMAKE_MAKE_PROGRAM="$make_program" \
@@ -148,9 +200,12 @@ zcat /usr/share/man/man1/ql-mask-preset.1.gz | grep -q '^\.TH QL-MASK-PRESET 1 '
 scan=$(env -u BRENVO_LIBEXEC_DIR "$work/example/scan-folder" /usr/share/ql-mask-preset) || fail "scan-folder: $scan"
 grep -qx 'files: 1' <<<"$scan" || fail "scan-folder said: $scan"
 
-dpkg -r "${packages[@]}" >"$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log" >&2; fail "dpkg -r"; }
-installed=no
+dpkg_waiting_for_lock --purge "${packages[@]}" || { cat "$work/dpkg.log" >&2; fail "dpkg --purge"; }
+installed_here=no
 for file in /usr/bin/ql-mask-preset /usr/include/brenvo /usr/libexec/brenvo; do
-  [ ! -e "$file" ] || fail "$file left after dpkg -r"
+  [ ! -e "$file" ] || fail "$file left after dpkg --purge"
 done
-echo "packages ${packages[*]} $version built, inspected, checked, installed, used and removed"
+for package in "${packages[@]}"; do
+  absent "$(package_status "$package")" || fail "dpkg still records $package: $(package_status "$package")"
+done
+echo "packages ${packages[*]} $version built, inspected, run unpacked, installed, built against and removed"

@@ -1,6 +1,7 @@
 // Tests of the modal alerts, driven through the real message boxes.
 #include "tool/Tool+Alert.h"
 
+#include "platform/BundleIdentity.h"
 #include "platform/WindowPlacement.h"
 #include "support/ModalDriver.h"
 
@@ -73,6 +74,26 @@ TEST(AlertWithMsg, EveryFormShowsOneButtonAndTheTextsVerbatim)
     EXPECT_EQ(answerer.seen()[2].text, QStringLiteral("<b>not markup</b>"));
     for (const auto& seen : answerer.seen())
         EXPECT_TRUE(seen.textsPlain) << seen.informativeText.toStdString();
+}
+
+TEST(AlertWithMsg, IsTitledWithTheNameTheUserKnowsTheProgramBy)
+{
+    struct Case {
+        const char* name;
+        QString displayName;
+        QString title;
+    };
+    const Case cases[] = {{"DisplayName", QStringLiteral("AlertTestApp"), QStringLiteral("AlertTestApp")},
+                          {"NoDisplayName", QString(), QStringLiteral("alert-test")}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::registerBundleIdentity({QStringLiteral("alert-test"), QStringLiteral("1.0"), QString(), c.displayName});
+        MessageBoxAnswerer answerer({kYes});
+        Tool::alertWithMsg(QStringLiteral("a"), QStringLiteral("b"));
+        ASSERT_EQ(answerer.seen().size(), 1);
+        EXPECT_EQ(answerer.seen()[0].title, c.title);
+    }
+    platform::registerBundleIdentity({});
 }
 
 TEST(AlertOriginOverWindow, TruncatesEveryValueAndHalf)
