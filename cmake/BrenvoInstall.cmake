@@ -21,6 +21,32 @@ install(TARGETS ${brenvo_installed_libraries}
   FILE_SET HEADERS DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/brenvo COMPONENT libbrenvo-dev
   FILE_SET version_header DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/brenvo COMPONENT libbrenvo-dev)
 
+# A stripped install (the Debian package's) drops the archives' debugging information too, as
+# Debian strips its own static libraries (CMake's strip leaves archives alone), and from the
+# archives and the shared libraries the compiler's notes, .comment and .note, which a plain strip
+# keeps.
+if(BRENVO_BUILD_SHARED)
+  set(brenvo_stripped brenvo_static brenvo_widgets_static brenvo brenvo_widgets)
+else()
+  set(brenvo_stripped brenvo brenvo_widgets)
+endif()
+foreach(library IN LISTS brenvo_stripped)
+  get_target_property(library_type ${library} TYPE)
+  if(library_type STREQUAL "STATIC_LIBRARY")
+    set(component libbrenvo-dev)
+    set(strip_debug --strip-debug)
+  else()
+    set(component ${BRENVO_RUNTIME_COMPONENT})
+    set(strip_debug "")
+  endif()
+  install(CODE "
+    if(CMAKE_INSTALL_DO_STRIP)
+      execute_process(COMMAND \"${CMAKE_STRIP}\" ${strip_debug} --remove-section=.comment --remove-section=.note
+        \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR}/$<TARGET_FILE_NAME:${library}>\"
+        COMMAND_ERROR_IS_FATAL ANY)
+    endif()" COMPONENT ${component})
+endforeach()
+
 install(EXPORT BrenvoTargets
   NAMESPACE Brenvo::
   DESTINATION ${BRENVO_CMAKE_DIR}
