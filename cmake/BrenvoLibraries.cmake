@@ -50,8 +50,9 @@ foreach(library brenvo brenvo_widgets)
     LIBRARY_OUTPUT_DIRECTORY ${BRENVO_LIBRARY_DIR}
     ARCHIVE_OUTPUT_DIRECTORY ${BRENVO_LIBRARY_DIR})
 endforeach()
-# A shared library that left a symbol undefined fails here, not in the program that loads it.
-if(BRENVO_BUILD_SHARED)
+# A shared library that left a symbol undefined fails here, not in the program that loads it
+# (not with sanitizers, whose runtime the program brings).
+if(BRENVO_BUILD_SHARED AND NOT BRENVO_SANITIZE)
   target_link_options(brenvo PRIVATE LINKER:--no-undefined)
   target_link_options(brenvo_widgets PRIVATE LINKER:--no-undefined)
 endif()

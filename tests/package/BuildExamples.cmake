@@ -1,6 +1,6 @@
 # Builds the programs of examples/ against the installed package (see InstallMoved.cmake) and runs
 # each one on a small input of its own.
-#   -DPREFIX -DWORK_DIR -DEXAMPLES_DIR -DGENERATOR -DMAKE_PROGRAM -DCXX_COMPILER -DIMAGE -DSHIFT_JIS_TEXT
+#   -DPREFIX -DWORK_DIR -DEXAMPLES_DIR -DGENERATOR -DMAKE_PROGRAM -DCXX_COMPILER -DSANITIZER_FLAGS -DIMAGE -DSHIFT_JIS_TEXT
 include(${CMAKE_CURRENT_LIST_DIR}/PackageSteps.cmake)
 set(build ${WORK_DIR}/examples-build)
 configure_and_build(${EXAMPLES_DIR} ${build})

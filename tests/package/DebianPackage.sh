@@ -7,9 +7,13 @@
 # the way; where one is there they are all kept, and the test says that it skipped that step.
 # Either way the machine's packages end as they were found.
 #   DebianPackage.sh BUILD_DIR VERSION SHARED(ON|OFF) EXAMPLES_DIR CMAKE GENERATOR MAKE_PROGRAM CXX
+#                    [SANITIZER_FLAGS]
+# SANITIZER_FLAGS: the compiler's sanitizer options the build used, which the example built
+# against its packages needs too.
 set -euo pipefail
 
 build_dir=$1 version=$2 shared=$3 examples=$4 cmake=$5 generator=$6 make_program=$7 cxx=$8
+sanitizer_flags=${9:-}
 if [ "$shared" = ON ]; then
   packages=(libbrenvo1 libbrenvo-dev ql-mask-preset)
 else
@@ -194,7 +198,8 @@ check_program ""
 
 # An example, built against the installed development package alone.
 "$cmake" -S "$examples" -B "$work/example" -G "$generator" -DCMAKE_MAKE_PROGRAM="$make_program" \
-  -DCMAKE_CXX_COMPILER="$cxx" >"$work/example.log" 2>&1 || { cat "$work/example.log" >&2; fail "configuring the examples"; }
+  -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_CXX_FLAGS="$sanitizer_flags" -DCMAKE_EXE_LINKER_FLAGS="$sanitizer_flags" \
+  >"$work/example.log" 2>&1 || { cat "$work/example.log" >&2; fail "configuring the examples"; }
 "$cmake" --build "$work/example" --target scan-folder >>"$work/example.log" 2>&1 ||
   { cat "$work/example.log" >&2; fail "building an example"; }
 scan=$(env -u BRENVO_LIBEXEC_DIR "$work/example/scan-folder" /usr/share/ql-mask-preset) || fail "scan-folder: $scan"

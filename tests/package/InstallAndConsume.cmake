@@ -1,7 +1,7 @@
 # Configures, builds and installs a separate consumer project against the installed package (see
 # InstallMoved.cmake) into the same prefix and runs it from there; then runs its library check,
 # built outside the prefix, against the shared library and against the static archive.
-#   -DPREFIX -DWORK_DIR -DCONSUMER_DIR -DGENERATOR -DMAKE_PROGRAM -DCXX_COMPILER
+#   -DPREFIX -DWORK_DIR -DCONSUMER_DIR -DGENERATOR -DMAKE_PROGRAM -DCXX_COMPILER -DSANITIZER_FLAGS
 #   -DLIBRARY_VERSION (the library's) -DAPPLICATION_VERSION (the utility's) -DIMAGE (a JPEG)
 include(${CMAKE_CURRENT_LIST_DIR}/PackageSteps.cmake)
 foreach(expected bin/ql-mask-preset include/brenvo/tool/Tool.h include/brenvo/files/BrenvoPath.h

@@ -2,9 +2,12 @@
 # Builds the library check with a plain compiler command and the flags pkg-config gives for the
 # installed brenvo.pc (see InstallMoved.cmake), runs it from outside the prefix, and links a
 # program of the widgets library the same way.
-#   PkgConfigConsumer.sh PREFIX LIBDIR WORK_DIR SOURCE IMAGE CXX VERSION SHARED(ON|OFF)
+#   PkgConfigConsumer.sh PREFIX LIBDIR WORK_DIR SOURCE IMAGE CXX VERSION SHARED(ON|OFF) SANITIZER_FLAGS
+# SANITIZER_FLAGS: the compiler's sanitizer options the project was built with (empty for none),
+# which a program linked with a sanitized library needs too.
 set -euo pipefail
 prefix=$1 libdir=$2 work=$3 source=$4 image=$5 cxx=$6 version=$7 shared=$8
+read -r -a sanitizer_flags <<<"${9:-}"
 
 
 fail() {
@@ -33,7 +36,7 @@ else
 fi
 
 # shellcheck disable=SC2046  # the flags are words
-"$cxx" -std=c++20 -fPIC -o "$work/library-check" "$source" $(pkg-config --cflags --libs brenvo) \
+"$cxx" -std=c++20 -fPIC "${sanitizer_flags[@]}" -o "$work/library-check" "$source" $(pkg-config --cflags --libs brenvo) \
   -Wl,-rpath,"$(pkg-config --variable=libdir brenvo)" || fail "building against brenvo.pc"
 output=$("$work/library-check" "$image") || fail "library-check: $output"
 echo "$output"
@@ -45,6 +48,6 @@ grep -qxF "image=160x120 jpeg" <<<"$output" || fail "image properties"
 printf '%s\n' '#include <tool/Tool+Alert.h>' 'int main() { Tool::alertWithMsg(QString(), QString()); }' \
   >"$work/alert.cpp"
 # shellcheck disable=SC2046
-"$cxx" -std=c++20 -fPIC -o "$work/alert" "$work/alert.cpp" $(pkg-config --cflags --libs brenvo_widgets) ||
+"$cxx" -std=c++20 -fPIC "${sanitizer_flags[@]}" -o "$work/alert" "$work/alert.cpp" $(pkg-config --cflags --libs brenvo_widgets) ||
   fail "building against brenvo_widgets.pc"
 echo "built against brenvo.pc and brenvo_widgets.pc"
