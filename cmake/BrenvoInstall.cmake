@@ -76,13 +76,13 @@ install(FILES
 brenvo_relative_folder(BRENVO_PKGCONFIG_TO_PREFIX ${CMAKE_INSTALL_FULL_LIBDIR}/pkgconfig ${CMAKE_INSTALL_PREFIX})
 # No "//" in the paths made from it: a bare path in a compiler flag would read as a comment there.
 string(REGEX REPLACE "/+$" "" BRENVO_PKGCONFIG_TO_PREFIX "${BRENVO_PKGCONFIG_TO_PREFIX}")
-# The shared library links libcurl, libarchive and GIO itself: a program needs them only for a
+# The shared library links libcurl, libarchive, zlib and GIO itself: a program needs them only for a
 # static link of its own. The static library leaves them to every program's link.
 if(BRENVO_BUILD_SHARED)
-  set(BRENVO_PKGCONFIG_REQUIRES "Requires: Qt6Core\nRequires.private: libcurl, libarchive, gio-2.0")
+  set(BRENVO_PKGCONFIG_REQUIRES "Requires: Qt6Core\nRequires.private: libcurl, libarchive, zlib, gio-2.0")
   set(BRENVO_PKGCONFIG_CFLAGS "")
 else()
-  set(BRENVO_PKGCONFIG_REQUIRES "Requires: Qt6Core, libcurl, libarchive, gio-2.0")
+  set(BRENVO_PKGCONFIG_REQUIRES "Requires: Qt6Core, libcurl, libarchive, zlib, gio-2.0")
   set(BRENVO_PKGCONFIG_CFLAGS [[ -DBRENVO_PROGRAM_FOLDER_PATH=${libexecdir}/brenvo]])
 endif()
 foreach(pc brenvo brenvo_widgets)

@@ -71,7 +71,7 @@ set(CPACK_DEBIAN_LIBBRENVO-DEV_PACKAGE_NAME libbrenvo-dev)
 set(CPACK_DEBIAN_LIBBRENVO-DEV_PACKAGE_SECTION libdevel)
 # What the headers, the CMake package and the static archives need of the system.
 set(CPACK_DEBIAN_LIBBRENVO-DEV_PACKAGE_DEPENDS
-  "qt6-base-dev, libcurl4-openssl-dev | libcurl-dev, libarchive-dev, libglib2.0-dev")
+  "qt6-base-dev, libcurl4-openssl-dev | libcurl-dev, libarchive-dev, zlib1g-dev, libglib2.0-dev")
 string(CONCAT CPACK_DEBIAN_LIBBRENVO-DEV_DESCRIPTION
   "development files of the brenvo utility library\n"
   "Headers, the CMake package (find_package(Brenvo)), the pkg-config files\n"

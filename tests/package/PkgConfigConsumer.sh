@@ -24,15 +24,15 @@ unset PKG_CONFIG_LIBDIR BRENVO_LIBEXEC_DIR
 # The prefix is found from the file's own folder: the installation was moved after it was made.
 [ "$(realpath "$(pkg-config --variable=prefix brenvo)")" = "$(realpath "$prefix")" ] ||
   fail "prefix: $(pkg-config --variable=prefix brenvo)"
-# Qt Core is part of the interface; libcurl, libarchive and GIO are the shared library's own
+# Qt Core is part of the interface; libcurl, libarchive, zlib and GIO are the shared library's own
 # link, and every program's with the static library.
 requires=$(pkg-config --print-requires brenvo | tr '\n' ' ')
 private=$(pkg-config --print-requires-private brenvo | tr '\n' ' ')
 if [ "$shared" = ON ]; then
   [ "$requires" = "Qt6Core " ] || fail "Requires: $requires"
-  [ "$private" = "libcurl libarchive gio-2.0 " ] || fail "Requires.private: $private"
+  [ "$private" = "libcurl libarchive zlib gio-2.0 " ] || fail "Requires.private: $private"
 else
-  [ "$requires" = "Qt6Core libcurl libarchive gio-2.0 " ] || fail "Requires: $requires"
+  [ "$requires" = "Qt6Core libcurl libarchive zlib gio-2.0 " ] || fail "Requires: $requires"
 fi
 
 # shellcheck disable=SC2046  # the flags are words
