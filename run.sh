@@ -57,6 +57,8 @@ packages+=(libglib2.0-dev)
 packages+=(libjpeg62-turbo-dev qt6-image-formats-plugins)
 # XXH3 for the verification of copies.
 packages+=(libxxhash-dev)
+# Doxygen, which makes the library's reference documentation (the docs target, and its test).
+packages+=(doxygen)
 # The Debian package: dpkg-shlibdeps (dpkg-dev) and file for cpack, appstream to validate the
 # metainfo file, lintian to check the package and desktop-file-utils to check its desktop entry.
 packages+=(dpkg-dev file appstream lintian desktop-file-utils)

@@ -1,12 +1,14 @@
 // The terminal: whether a stream is one, and Ctrl-C turned into a request instead of the end.
 #pragma once
 
+#include "brenvo/Export.h"
+
 #include <functional>
 #include <thread>
 
 #include <signal.h>
 
-namespace platform {
+namespace platform BRENVO_EXPORT {
 
 // True when the descriptor is open on a terminal (isatty).
 [[nodiscard]] bool isTerminal(int descriptor);
@@ -18,6 +20,7 @@ namespace platform {
 // thread can be started, nothing is watched and SIGINT keeps its own action.
 class InterruptWatch {
 public:
+    // Starts watching; onInterrupt runs on the watch's thread.
     explicit InterruptWatch(std::function<void()> onInterrupt);
     ~InterruptWatch();
     InterruptWatch(const InterruptWatch&) = delete;

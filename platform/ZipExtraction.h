@@ -1,11 +1,13 @@
 // Unpacking a ZIP archive into a folder with libarchive, all or nothing.
 #pragma once
 
+#include "brenvo/Export.h"
+
 #include "platform/Status.h"
 
 #include <QString>
 
-namespace platform {
+namespace platform BRENVO_EXPORT {
 
 // Unpacks the ZIP archive at archivePath into destination (an existing folder), streaming: memory
 // stays flat whatever the archive's size. Paths are used as given ("~" is not expanded).
