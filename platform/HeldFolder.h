@@ -2,6 +2,8 @@
 // folders names only the entries: no long path is looked up again for each of thousands of moves.
 #pragma once
 
+#include "brenvo/Export.h"
+
 #include "platform/Descriptor.h"
 #include "platform/FileSystem.h"
 #include "platform/Status.h"
@@ -12,7 +14,7 @@
 #include <optional>
 #include <vector>
 
-namespace platform {
+namespace platform BRENVO_EXPORT {
 
 // One entry directly inside a held folder: its name as the file system's bytes, and whether it is
 // a real folder (a link to a folder is not one) as the folder listing tells it, the file system
