@@ -20,11 +20,13 @@ namespace platform BRENVO_EXPORT {
 // a real folder (a link to a folder is not one) as the folder listing tells it, the file system
 // asked only when the listing does not say.
 struct HeldEntry {
-    QByteArray name;
-    bool isFolder = false;
+    QByteArray name;           // the file system's bytes
+    bool isFolder = false;     // a real folder, not a link to one
     bool kindUnknown = false;  // the listing did not tell and the file system could not be asked
 };
 
+// An open descriptor of a folder and the path it was opened by, for logs; moves and listings go
+// through the descriptor.
 class HeldFolder {
 public:
     // Opens the folder at path; a final link to a folder is followed. nullopt (errno set) when it
@@ -34,8 +36,11 @@ public:
     // Opens the folder name directly inside this one; a link there is never followed.
     [[nodiscard]] std::optional<HeldFolder> openFolder(const QByteArray& name) const;
 
+    // The path the folder was opened by.
     [[nodiscard]] const QString& path() const { return path_; }
+    // The path of the entry name inside it, for logs and for calls that take paths.
     [[nodiscard]] QString pathOf(const QByteArray& name) const;
+    // The open descriptor, valid while this object lives.
     [[nodiscard]] int descriptor() const { return descriptor_.get(); }
 
     // The entries, hidden ones included, without "." and "..", in the file system's order; nullopt
