@@ -53,6 +53,14 @@ public:
         (void)landingFolders;
     }
 
+    // How much of the copying is done, for copies whose landing folders (copyStarting) cannot be
+    // measured from outside, such as an archive being written: the files and bytes done so far.
+    virtual void copyProgressed(qint64 filesDone, quint64 bytesDone)
+    {
+        (void)filesDone;
+        (void)bytesDone;
+    }
+
     // A later step begins; from Phase::Switching on, the run goes to its end whatever is asked.
     virtual void phaseChanged(Phase phase) { (void)phase; }
 

@@ -165,6 +165,8 @@ public:
             &presenter_, [this] { presenter_.copyStarted(); }, Qt::QueuedConnection);
     }
 
+    void copyProgressed(qint64 filesDone, quint64 bytesDone) override { progress_.copyProgressed(filesDone, bytesDone); }
+
     void phaseChanged(Transfer::Phase phase) override
     {
         progress_.phaseChanged(phase);
