@@ -42,6 +42,7 @@ LoadedMainWindow loadMainWindow()
     delegate->inportButton = loaded.window->inportButton();
     QObject::connect(delegate->exportButton, &QPushButton::clicked, delegate, &AppDelegate::exportButtonAction);
     QObject::connect(delegate->inportButton, &QPushButton::clicked, delegate, &AppDelegate::inportButtonAction);
+    QObject::connect(loaded.window.get(), &MainWindow::sourceDropped, delegate, &AppDelegate::importDroppedSource);
     delegate->awakeFromNib();
     return loaded;
 }
