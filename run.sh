@@ -41,6 +41,8 @@ packages+=(libglib2.0-dev)
 packages+=(libjpeg62-turbo-dev qt6-image-formats-plugins)
 # XXH3 for the verification of copies.
 packages+=(libxxhash-dev)
+# The archive tests zip a folder by hand, as a user would, and import the archive.
+packages+=(zip)
 # The Debian package: dpkg-shlibdeps (dpkg-dev) and file for cpack, appstream to validate the
 # metainfo file, lintian to check the package and desktop-file-utils to check its desktop entry.
 packages+=(dpkg-dev file appstream lintian desktop-file-utils)

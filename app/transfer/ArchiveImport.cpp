@@ -96,10 +96,8 @@ public:
         }
         conversation.copyStarting({}, {unpacked});
         const platform::Status unpackedAll = platform::unpackZipArchive(archive_, unpacked);
-        if (!unpackedAll) {
-            platform::log(QStringLiteral("import: %1: %2").arg(archive_, unpackedAll.message));
+        if (!unpackedAll)
             return StagingFailure{kRefusedMsg, unpackedAll.message};
-        }
         const QString mattes = unpackedFolder(unpacked, root_, kMattesFolderName);
         const QString presets = unpackedFolder(unpacked, root_, kPresetsFolderName);
         // The headers said so; what was unpacked must say so too.
