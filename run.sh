@@ -35,6 +35,10 @@ packages+=(libcurl4-openssl-dev libarchive-dev curl python3-pyftpdlib)
 # procps, whose ps the instance check reads (a minimal Debian has none).
 packages+=(iproute2 procps)
 
+# A real X server and window manager for the window test that runs the program as a user would:
+# Xvfb, openbox, and xdotool and xprop (x11-utils), which press its keys and read its windows.
+packages+=(xvfb openbox xdotool x11-utils)
+
 # GIO, through which the library moves items to the Trash.
 packages+=(libglib2.0-dev)
 # libjpeg-turbo for the image tool's JPEG path; Qt's extra image plugins (WebP, TIFF) for the rest.

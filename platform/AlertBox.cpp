@@ -5,15 +5,28 @@
 #include "platform/Window.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 
 namespace platform {
+namespace {
+
+QWidget* windowOfAlert(QWidget* owner)
+{
+    if (owner)
+        return owner->window();
+    if (QWidget* main = mainWindow())
+        return main;
+    return QApplication::activeWindow();
+}
+
+}  // namespace
 
 AlertBox::AlertBox(const QString& message, const QString& informativeText, const QString& defaultCaption,
-                   const QString& alternateCaption)
-    : box_(std::make_unique<QMessageBox>())
+                   const QString& alternateCaption, QWidget* owner)
+    : box_(new QMessageBox(windowOfAlert(owner)))
 {
     // Titled with the name the user finds the program by in the menu.
     box_->setWindowTitle(bundleDisplayName());
@@ -34,35 +47,47 @@ AlertBox::AlertBox(const QString& message, const QString& informativeText, const
     box_->setWindowModality(Qt::ApplicationModal);
 }
 
-AlertBox::~AlertBox() = default;
+AlertBox::~AlertBox()
+{
+    delete box_.data();
+}
 
 Frame AlertBox::frame()
 {
+    QMessageBox* box = box_.data();
+    if (!box)
+        return Frame{};
     // QMessageBox settles its size when it is first shown; show it so the size is the real one.
-    if (!box_->isVisible())
-        box_->show();
-    return windowFrame(box_.get());
+    if (!box->isVisible())
+        box->show();
+    return windowFrame(box);
 }
 
 void AlertBox::setFrameOrigin(double x, double y)
 {
     // The size the box will be shown at, not the one it has before its first show.
     (void)frame();
-    setWindowFrameOrigin(box_.get(), x, y);
+    setWindowFrameOrigin(box_.data(), x, y);
 }
 
 void AlertBox::makeKeyAndOrderFront()
 {
-    if (!box_->isVisible())
-        box_->show();
-    box_->raise();
-    box_->activateWindow();
+    QMessageBox* box = box_.data();
+    if (!box)
+        return;
+    if (!box->isVisible())
+        box->show();
+    box->raise();
+    box->activateWindow();
 }
 
 int AlertBox::runModal()
 {
-    box_->exec();
-    return box_->clickedButton() == defaultButton_ ? 1 : 0;
+    if (QMessageBox* box = box_.data())
+        box->exec();
+    // The box is gone when its window went during the run.
+    const QMessageBox* box = box_.data();
+    return box && box->clickedButton() == defaultButton_ ? 1 : 0;
 }
 
 }  // namespace platform

@@ -55,9 +55,16 @@ constexpr std::array<std::pair<char16_t, char16_t>, 6> cp932ToJis{{
     {u'\uFFE2', u'\u00AC'},  // FULLWIDTH NOT SIGN -> NOT SIGN
 }};
 
+// The text as ISO-2022-JP can take it: the code-page-932 forms folded onto their JIS cells, and
+// the escape character, which iconv passes through unchanged although in these bytes it switches
+// the character set ("\x1b$B" starts JIS X 0208), replaced by "?" as the encoding cannot hold it.
 QString foldedToJis(QString text)
 {
     for (QChar& unit : text) {
+        if (unit == u'\x1b') {
+            unit = u'?';
+            continue;
+        }
         for (const auto& [from, to] : cp932ToJis) {
             if (unit.unicode() == from) {
                 unit = QChar(to);

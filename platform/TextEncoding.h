@@ -11,8 +11,10 @@
 //   ISO-2022-JP (21) is plain JIS X 0208, which has no NEC rows, and reads 0x21 0x41 as U+301C
 //     WAVE DASH and 0x21 0x5D as U+2212 MINUS SIGN. Writing folds the six code-page-932 forms
 //     (U+FF5E, U+FF0D, U+2225, U+FFE0, U+FFE1, U+FFE2) onto their JIS cells first, so a text read
-//     from Shift_JIS can be written as ISO-2022-JP without losing them. The bytes always end in
-//     the ASCII state.
+//     from Shift_JIS can be written as ISO-2022-JP without losing them. The escape character
+//     (U+001B) is one the encoding cannot hold, since in its bytes it switches the character set:
+//     it is written as "?", so "\x1b$B$\"" gives "?$B$\"", never the bytes that read as "あ". The
+//     bytes always end in the ASCII state.
 // UTF-16 (10) and UTF-32 (0x8C000100) are written with a byte-order mark, in the machine's byte
 // order; reading honours either mark and assumes the machine's order without one. The numbers
 // with an explicit byte order neither write nor remove a mark.

@@ -3,11 +3,16 @@
 
 #include <QAbstractButton>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QScreen>
+#include <QVariant>
 #include <QWidget>
 
 namespace platform {
 namespace {
+
+// The application object's property that holds the main window, weakly.
+constexpr const char* kMainWindowProperty = "brenvo.mainWindow";
 
 double primaryScreenHeight()
 {
@@ -50,6 +55,18 @@ void setWindowFrameOrigin(QWidget* window, double x, double y)
     const Frame current = windowFrame(window);
     const Frame yDown = toYDown({x, y, current.width, current.height}, primaryScreenHeight());
     window->move(int(yDown.x), int(yDown.y));
+}
+
+void setMainWindow(QWidget* window)
+{
+    if (QCoreApplication* application = QCoreApplication::instance())
+        application->setProperty(kMainWindowProperty, QVariant::fromValue(QPointer<QWidget>(window)));
+}
+
+QWidget* mainWindow()
+{
+    const QCoreApplication* application = QCoreApplication::instance();
+    return application ? application->property(kMainWindowProperty).value<QPointer<QWidget>>().data() : nullptr;
 }
 
 }  // namespace platform

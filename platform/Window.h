@@ -24,4 +24,11 @@ void setButtonEnabled(QAbstractButton* button, bool enabled);
 // Moves the window so that its frame's lower-left corner lies at (x, y) in y-up screen space.
 void setWindowFrameOrigin(QWidget* window, double x, double y);
 
+// The application's main window, which alerts and dialogs given no window of their own belong to:
+// they are its children, transient for it, so that a window manager keeps them above it. Set once
+// by the application after loading its window; kept on the QApplication, so it lasts as long as
+// that does, and read as null once the window is destroyed. Null (the default) sets none.
+void setMainWindow(QWidget* window);
+[[nodiscard]] QWidget* mainWindow();
+
 }  // namespace platform

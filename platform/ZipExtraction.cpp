@@ -7,6 +7,7 @@
 #include "platform/FolderMerge.h"
 #include "platform/Paths.h"
 #include "platform/UniqueFolder.h"
+#include "platform/ZipRecords.h"
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -66,16 +67,20 @@ Status archiveFailure(archive* handle, const char* what)
                            QString::fromLatin1(what) + (detail != nullptr ? QStringLiteral(": ") + QString::fromUtf8(detail) : QString()));
 }
 
-// Opens the archive for reading. With a header character set, names without the UTF-8 flag are
-// converted from it; without one they come as their stored bytes.
-Reader openZip(const QByteArray& path, const char* headerCharset, Status& status)
+// Opens the archive for reading with the one reader that reads it as checkZipEntryNames did. With
+// a header character set, names without the UTF-8 flag are converted from it; without one they
+// come as their stored bytes.
+Reader openZip(const QByteArray& path, ZipReading reading, const char* headerCharset, Status& status)
 {
     Reader reader(archive_read_new());
     if (!reader) {
         status = Status::failure(ENOMEM, QStringLiteral("cannot set up the archive reader"));
         return nullptr;
     }
-    archive_read_support_format_zip(reader.get());
+    if (reading == ZipReading::CentralDirectory)
+        archive_read_support_format_zip_seekable(reader.get());
+    else
+        archive_read_support_format_zip_streamable(reader.get());
     if (headerCharset != nullptr &&
         archive_read_set_format_option(reader.get(), "zip", "hdrcharset", headerCharset) != ARCHIVE_OK) {
         status = archiveFailure(reader.get(), "cannot read names as code page 932");
@@ -157,13 +162,13 @@ struct PlannedEntry {
 
 // Reads every header, converted and raw side by side: where converting a name from code page 932
 // fails, the raw reader's bytes are the name.
-Status planEntries(const QByteArray& archivePath, std::vector<PlannedEntry>& plan)
+Status planEntries(const QByteArray& archivePath, ZipReading reading, std::vector<PlannedEntry>& plan)
 {
     Status status = Status::success();
-    const Reader converted = openZip(archivePath, "CP932", status);
+    const Reader converted = openZip(archivePath, reading, "CP932", status);
     if (!converted)
         return status;
-    const Reader raw = openZip(archivePath, nullptr, status);
+    const Reader raw = openZip(archivePath, reading, nullptr, status);
     if (!raw)
         return status;
     for (;;) {
@@ -225,10 +230,11 @@ Status copyData(archive* reader, archive* writer)
 
 // Writes every planned entry below stagingFolder, which has no links in its path, so libarchive's
 // check against writing through links covers the whole path.
-Status unpackInto(const QByteArray& archivePath, const std::vector<PlannedEntry>& plan, const QByteArray& stagingFolder)
+Status unpackInto(const QByteArray& archivePath, ZipReading reading, const std::vector<PlannedEntry>& plan,
+                  const QByteArray& stagingFolder)
 {
     Status status = Status::success();
-    const Reader reader = openZip(archivePath, nullptr, status);
+    const Reader reader = openZip(archivePath, reading, nullptr, status);
     if (!reader)
         return status;
     const Writer writer(archive_write_disk_new());
@@ -278,8 +284,12 @@ Status unpackZipArchive(const QString& archivePath, const QString& destination)
         return failure(QStringLiteral("the destination is not a folder"));
     const Utf8ThreadLocale utf8;
     const QByteArray archiveBytes = toNativePath(archivePath);
+    // libarchive cuts a name short at a NUL byte, so the stored names are checked first.
+    const ZipNameCheck names = checkZipEntryNames(archiveBytes);
+    if (!names.status)
+        return names.status;
     std::vector<PlannedEntry> plan;
-    if (Status planned = planEntries(archiveBytes, plan); !planned)
+    if (Status planned = planEntries(archiveBytes, names.reading, plan); !planned)
         return planned;
 
     const std::optional<QString> staging = createUniqueFolder(joinPath(*folder, QStringLiteral(".unzip-")));
@@ -291,7 +301,7 @@ Status unpackZipArchive(const QString& archivePath, const QString& destination)
     if (result)
         result = createFolderWithParents(aside);
     if (result)
-        result = unpackInto(archiveBytes, plan, toNativePath(content));
+        result = unpackInto(archiveBytes, names.reading, plan, toNativePath(content));
     if (result)
         result = mergeFolderInto(content, *folder, aside);
     // A failed merge moves every replaced item back out of the aside folder; one it could not move

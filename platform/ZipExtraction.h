@@ -16,8 +16,11 @@ namespace platform {
 // written through it), a hard link to a name outside. "\" counts as a separator, in these checks
 // and in the names and link targets laid down, as the Windows programs that write it mean it.
 // A link target may climb with leading ".." components, but not after a name ("a/../.." is
-// refused), since a ".." met after another link could climb out. Encrypted entries, and entries
-// other than files, folders and links, refuse the archive too.
+// refused), since a ".." met after another link could climb out. Encrypted entries, entries
+// other than files, folders and links, and an entry name that holds a NUL byte (in the central
+// directory or in the local header: "abc\0def" would otherwise land as "abc") refuse the archive
+// too. An archive without a usable central directory is read header by header; one of those
+// whose entries cannot be followed that way (a length stored after the data) is refused.
 //
 // Entry names with the archive's UTF-8 flag are read as UTF-8; the others as code page 932 (the
 // names Japanese Windows writes), or as their bytes unchanged when they are not valid in it.

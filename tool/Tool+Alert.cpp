@@ -37,7 +37,7 @@ void alertWithMsg(const QString& msg, const QString& msg2)
 void alertWithMsg(const QString& msg, const QString& msg2, QWidget* baseWindow)
 {
     const platform::Frame base = platform::windowFrame(baseWindow);
-    platform::AlertBox alert(msg, msg2, kYes);
+    platform::AlertBox alert(msg, msg2, kYes, QString(), baseWindow);
     const platform::Frame alertFrame = alert.frame();
     const AlertOrigin origin = alertOriginOverWindow(base, alertFrame.width, alertFrame.height);
     alert.setFrameOrigin(origin.x, origin.y);

@@ -2,6 +2,8 @@
 //
 // The informative text is shown verbatim ("%d" stays "%d") and an empty one shows the message
 // alone. Every form blocks until the user presses a button. Call them on the main thread only.
+// An alert is a child of the base window where a form takes one, else of the application's main
+// window (platform::setMainWindow), else of the active window, so it stays above that window.
 #pragma once
 
 #include "platform/WindowPlacement.h"

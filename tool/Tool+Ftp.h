@@ -24,7 +24,8 @@ bool ftpFileDownLoadAndUnzipWithHost(const QString& host, const QString& path, c
 // staging folder first and moved into place only when the whole archive unpacked and no entry
 // clashes with what is there (files of the same name are replaced and folders merged, as
 // `unzip -o` does; a file where the archive has a folder, or the reverse, or a link where it has a
-// folder, fails). An archive with an entry that would land outside the folder is refused whole.
+// folder, fails). An archive with an entry that would land outside the folder, or with an entry
+// name that holds a NUL byte ("abc\0def", which would otherwise land as "abc"), is refused whole.
 // Names without the archive's UTF-8 flag are read as code page 932. See
 // platform::unpackZipArchive for the rules. On any failure the archive is kept, the folder is as
 // it was, and one log line says why: "unzipAndDeleteWithPath: <reason> (<path>)".

@@ -2,6 +2,7 @@
 #include "Launch.h"
 
 #include "platform/ToolkitTranslation.h"
+#include "platform/Window.h"
 
 #include <QApplication>
 #include <QLocale>
@@ -43,6 +44,10 @@ LoadedMainWindow loadMainWindow()
     QObject::connect(delegate->exportButton, &QPushButton::clicked, delegate, &AppDelegate::exportButtonAction);
     QObject::connect(delegate->inportButton, &QPushButton::clicked, delegate, &AppDelegate::inportButtonAction);
     QObject::connect(loaded.window.get(), &MainWindow::sourceDropped, delegate, &AppDelegate::importDroppedSource);
+    // Every alert from here on, the start-up's included, belongs to this window and comes up over
+    // it; a window that is not shown yet has nothing on screen for its alerts to stay above.
+    platform::setMainWindow(loaded.window.get());
+    loaded.window->show();
     delegate->awakeFromNib();
     return loaded;
 }
@@ -63,7 +68,6 @@ int windowMain(int argc, char** argv)
     setUpApplication();
 
     LoadedMainWindow loaded = loadMainWindow();
-    loaded.window->show();
     loaded.delegate->applicationDidFinishLaunching();
     return QApplication::exec();
 }

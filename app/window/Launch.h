@@ -13,8 +13,9 @@ struct LoadedMainWindow {
     std::unique_ptr<AppDelegate> delegate;
 };
 
-// Loads the main window, connects it and its two buttons to a new delegate and runs the
-// delegate's awakeFromNib. Needs a QApplication; the window is not shown yet.
+// Loads the main window, connects it and its two buttons to a new delegate, makes it the
+// application's main window (the one alerts belong to), shows it and runs the delegate's
+// awakeFromNib, whose alerts come up over it. Needs a QApplication.
 [[nodiscard]] LoadedMainWindow loadMainWindow();
 
 // The name a user knows the program by: its menu entry (the desktop entry, the metainfo), the

@@ -6,15 +6,22 @@
 #include "transfer/TransferProgress.h"
 
 #include "platform/Cancellation.h"
+#include "platform/Log.h"
 #include "tool/Tool+Alert.h"
 
 #include <QCloseEvent>
 #include <QEventLoop>
+#include <QProgressBar>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QTimer>
 
+#include <atomic>
+#include <condition_variable>
+#include <functional>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -40,6 +47,56 @@ protected:
     }
 };
 
+// Questions and alerts that the worker hands to the main thread, one at a time, each waiting for
+// its answer. The main thread never waits for the worker while one can be pending: it joins the
+// worker only once the worker is done with them, or after abandon(), which answers the pending one
+// and every later one at once. So neither thread can end up waiting for the other, whatever modal
+// loop the main thread is in when a request arrives.
+class MainThreadRequests {
+public:
+    // On the worker: runs work on receiver's thread and returns its answer; nothing, at once, when
+    // the requests were abandoned before or while it waited.
+    std::optional<bool> run(QObject& receiver, std::function<bool()> work)
+    {
+        {
+            const std::lock_guard lock(mutex_);
+            if (abandoned_)
+                return std::nullopt;
+            answer_.reset();
+        }
+        QMetaObject::invokeMethod(
+            &receiver,
+            [this, work = std::move(work)] {
+                const bool answer = work();
+                {
+                    const std::lock_guard lock(mutex_);
+                    answer_ = answer;
+                }
+                answered_.notify_all();
+            },
+            Qt::QueuedConnection);
+        std::unique_lock lock(mutex_);
+        answered_.wait(lock, [this] { return answer_.has_value() || abandoned_; });
+        return answer_;
+    }
+
+    // On the main thread, outside any request's work.
+    void abandon()
+    {
+        {
+            const std::lock_guard lock(mutex_);
+            abandoned_ = true;
+        }
+        answered_.notify_all();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable answered_;
+    std::optional<bool> answer_;
+    bool abandoned_ = false;
+};
+
 // Lives on the main thread for one run; the worker reaches it only through queued calls.
 class ProgressPresenter final : public QObject {
 public:
@@ -57,8 +114,9 @@ public:
     void copyStarted()
     {
         copyStarted_ = true;
-        if (!hiddenForGood_ && !dialog_)
-            showLater_.start();
+        if (closedForGood_)
+            return;
+        showLater_.start();
         refresh_.start();
     }
 
@@ -69,22 +127,28 @@ public:
             cancelButton_->setEnabled(false);
     }
 
-    // Alerts go over nothing: once the copies have begun, the dialog hides for good before an
-    // alert comes up (what follows one is short, or the end).
+    // Alerts go over nothing: once the copies have begun, the dialog is closed for good, hidden and
+    // destroyed, before an alert comes up (what follows one is short, or the end). Nothing of it is
+    // left to come back over the alert and take the input away from it.
     void alertComing()
     {
         if (!copyStarted_)
             return;
-        hiddenForGood_ = true;
+        closedForGood_ = true;
         showLater_.stop();
-        if (dialog_)
+        refresh_.stop();
+        cancelButton_ = nullptr;
+        bar_ = nullptr;
+        if (dialog_) {
             dialog_->hide();
+            dialog_.reset();
+        }
     }
 
 private:
     void show()
     {
-        if (hiddenForGood_)
+        if (closedForGood_)
             return;
         dialog_ = std::make_unique<TransferProgressDialog>(parent_);
         dialog_->setObjectName(QString::fromLatin1(kTransferProgressDialogName));
@@ -92,7 +156,11 @@ private:
         dialog_->setWindowModality(Qt::ApplicationModal);
         dialog_->setAutoClose(false);
         dialog_->setAutoReset(false);
-        dialog_->setRange(0, 100);
+        // The bar is set directly, never through QProgressDialog::setValue, which shows a hidden
+        // dialog again after its minimum duration and runs the event loop from inside itself.
+        bar_ = new QProgressBar(dialog_.get());
+        bar_->setRange(0, 100);
+        dialog_->setBar(bar_);
         cancelButton_ = new QPushButton(QStringLiteral("キャンセル"), dialog_.get());
         cancelButton_->setEnabled(cancellable_);
         dialog_->setCancelButton(cancelButton_);
@@ -109,7 +177,7 @@ private:
             return;
         const Transfer::ProgressSnapshot snapshot = progress_.snapshot();
         dialog_->setLabelText(Transfer::progressLabel(snapshot));
-        dialog_->setValue(Transfer::percentDone(snapshot));
+        bar_->setValue(Transfer::percentDone(snapshot));
     }
 
     void cancelRequested()
@@ -128,30 +196,33 @@ private:
     QTimer refresh_;
     QTimer showLater_;
     std::unique_ptr<TransferProgressDialog> dialog_;
+    QProgressBar* bar_ = nullptr;
     QPushButton* cancelButton_ = nullptr;
     bool cancellable_ = true;
     bool copyStarted_ = false;
-    bool hiddenForGood_ = false;
+    bool closedForGood_ = false;
 };
 
 // Used on the worker thread. Each question and alert runs on the main thread, and the worker waits
-// for its answer there.
+// for its answer there. Once the run is abandoned (the application quits under it), a question is
+// answered with btNg and an alert goes to the log instead.
 class WorkerConversation final : public Transfer::Conversation {
 public:
-    WorkerConversation(ProgressPresenter& presenter, Transfer::TransferProgress& progress,
-                       platform::Cancellation& cancellation)
-        : presenter_(presenter), progress_(progress), cancellation_(cancellation)
+    WorkerConversation(ProgressPresenter& presenter, MainThreadRequests& requests,
+                       Transfer::TransferProgress& progress, platform::Cancellation& cancellation)
+        : presenter_(presenter), requests_(requests), progress_(progress), cancellation_(cancellation)
     {
     }
 
     bool ask(const QString& msg, const QString& msg2, const QString& btOk, const QString& btNg) override
     {
-        bool answer = false;
-        onMainThread([&] {
-            presenter_.alertComing();
-            answer = Tool::alertOkNgWithMsg(msg, msg2, btOk, btNg);
-        });
-        return answer;
+        return requests_
+            .run(presenter_,
+                 [&presenter = presenter_, msg, msg2, btOk, btNg] {
+                     presenter.alertComing();
+                     return Tool::alertOkNgWithMsg(msg, msg2, btOk, btNg);
+                 })
+            .value_or(false);
     }
 
     void tell(Transfer::Outcome, const QString& msg, const QString& msg2) override { alert(msg, msg2); }
@@ -180,19 +251,17 @@ public:
 private:
     void alert(const QString& msg, const QString& msg2)
     {
-        onMainThread([&] {
-            presenter_.alertComing();
+        const std::optional<bool> shown = requests_.run(presenter_, [&presenter = presenter_, msg, msg2] {
+            presenter.alertComing();
             Tool::alertWithMsg(msg, msg2);
+            return true;
         });
-    }
-
-    template <typename Work>
-    void onMainThread(Work work)
-    {
-        QMetaObject::invokeMethod(&presenter_, work, Qt::BlockingQueuedConnection);
+        if (!shown)
+            platform::log(msg2.isEmpty() ? msg : msg + u' ' + msg2);
     }
 
     ProgressPresenter& presenter_;
+    MainThreadRequests& requests_;
     Transfer::TransferProgress& progress_;
     platform::Cancellation& cancellation_;
 };
@@ -204,13 +273,22 @@ void runTransferWithProgress(QWidget* parent, const QString& title,
 {
     Transfer::TransferProgress progress;
     platform::Cancellation cancellation;
+    MainThreadRequests requests;
     ProgressPresenter presenter(parent, title, progress, cancellation);
-    WorkerConversation conversation(presenter, progress, cancellation);
+    WorkerConversation conversation(presenter, requests, progress, cancellation);
     QEventLoop loop;
+    std::atomic<bool> done{false};
     std::thread worker([&] {
         transfer(conversation);
+        done = true;
         QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
     });
     loop.exec();
+    // The loop also ends when the application quits; the run then stops as a cancel would, and
+    // nothing on this thread is left to answer it.
+    if (!done) {
+        cancellation.cancel();
+        requests.abandon();
+    }
     worker.join();
 }

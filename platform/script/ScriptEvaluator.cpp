@@ -99,7 +99,10 @@ private:
         return std::get<QString>(coerce(evaluate(*command.operand), ValueClass::Text));
     }
 
-    OpenedImage& image(const QString& variable)
+    // The index of the open image the variable holds. Commands keep this index, never a reference
+    // into images_, while they evaluate a further expression: one that opens another image grows
+    // the list and moves every entry.
+    std::size_t imageIndex(const QString& variable)
     {
         const auto found = variables_.constFind(variable);
         if (found == variables_.constEnd())
@@ -107,7 +110,15 @@ private:
         const ImageReference* reference = std::get_if<ImageReference>(&*found);
         if (reference == nullptr)
             throw ScriptError(QStringLiteral("%1 is not an image").arg(variable));
-        OpenedImage& opened = images_[static_cast<std::size_t>(reference->index)];
+        const auto index = static_cast<std::size_t>(reference->index);
+        stillOpenImage(index, variable);
+        return index;
+    }
+
+    // The image at index, which must still be open: an operand may have closed it.
+    OpenedImage& stillOpenImage(std::size_t index, const QString& variable)
+    {
+        OpenedImage& opened = images_[index];
         if (!opened.open)
             throw ScriptError(QStringLiteral("the image %1 has been closed").arg(variable));
         return opened;
@@ -149,16 +160,17 @@ private:
             return ImageReference{static_cast<qsizetype>(images_.size() - 1)};
         }
         case CommandKind::ScaleImage: {
-            OpenedImage& opened = image(command.variable);
+            const std::size_t index = imageIndex(command.variable);
             const qint64 size = std::get<qint64>(coerce(evaluate(*command.operand), ValueClass::Integer));
             if (size < 1)
                 throw ScriptError(QStringLiteral("scale: a size of %1 pixels").arg(size));
-            opened.longerSide = size;
+            stillOpenImage(index, command.variable).longerSide = size;
             return NoResult{};
         }
         case CommandKind::SaveImage: {
-            const OpenedImage& opened = image(command.variable);
+            const std::size_t index = imageIndex(command.variable);
             const QString destination = textOperand(command);
+            const OpenedImage& opened = stillOpenImage(index, command.variable);
             if (!opened.longerSide)
                 throw ScriptError(QStringLiteral("save: the image tool writes scaled images only; scale %1 first")
                                       .arg(command.variable));

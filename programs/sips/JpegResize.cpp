@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -60,16 +61,19 @@ bool resizeJpeg(const SourceFile& source, const ResizeRequest& request, std::str
     }
     jpeg_decompress_struct& info = reader.info();
 
+    // The first EXIF block is the image's, as -g reports it; a later one's orientation is not
+    // applied. Every block's tag is reset all the same, so none says to turn the result again.
     std::vector<SavedMarker> markers;
-    int orientation = 1;
+    std::optional<int> orientationFound;
     for (jpeg_saved_marker_ptr saved = info.marker_list; saved != nullptr; saved = saved->next) {
         markers.push_back({saved->marker, std::vector<std::uint8_t>(saved->data, saved->data + saved->data_length)});
         if (isExif(markers.back())) {
-            const ExifFields exif = readExif(markers.back().data.data(), markers.back().data.size());
-            orientation = exif.orientation.value_or(1);
+            if (!orientationFound)
+                orientationFound = readExif(markers.back().data.data(), markers.back().data.size()).orientation.value_or(1);
             resetOrientation(markers.back().data);
         }
     }
+    const int orientation = orientationFound.value_or(1);
     // Only the EXIF orientation is applied; where it was, an XMP copy of it must not stay behind.
     if (orientation >= 2 && orientation <= 8) {
         for (SavedMarker& saved : markers) {
@@ -83,6 +87,12 @@ bool resizeJpeg(const SourceFile& source, const ResizeRequest& request, std::str
     const bool sideways = swapsSides(orientation);
     const ScaledSize upright = scaledSize(sideways ? storedHeight : storedWidth, sideways ? storedWidth : storedHeight,
                                           request.longerSide);
+    if (upright.width > maximumJpegSide || upright.height > maximumJpegSide) {
+        message = request.source + ": a JPEG is at most " + std::to_string(maximumJpegSide) +
+                  " pixels on a side (libjpeg's limit), and -Z " + std::to_string(request.longerSide) +
+                  " would make it " + std::to_string(upright.width) + " by " + std::to_string(upright.height);
+        return false;
+    }
     // The filter works on the image as stored; the turn comes after, on the small result.
     const int outWidth = sideways ? upright.height : upright.width;
     const int outHeight = sideways ? upright.width : upright.height;

@@ -21,6 +21,10 @@ struct ScaledSize {
 };
 [[nodiscard]] ScaledSize scaledSize(int width, int height, int longerSide);
 
+// The longest side libjpeg writes (its JPEG_MAX_DIMENSION), below the 65535 a JPEG header
+// could hold: a JPEG result beyond it is refused before anything is written.
+inline constexpr int maximumJpegSide = 65500;
+
 // The most a scaled result that must be held whole may take in memory: the JPEG result that must
 // be turned, and every result of the Qt path.
 inline constexpr std::size_t maximumHeldBytes = std::size_t{1} << 30;

@@ -88,6 +88,9 @@ TEST_P(WindowScenarioTest, RunsThroughTheWindow)
     const QList<testsupport::SeenMessageBox>& seen = answerer.seen();
     ASSERT_EQ(seen.size(), captions.size());
     EXPECT_EQ(answerer.unexpected(), 0);
+    // Every question and alert belongs to the main window, so a window manager keeps it above it.
+    for (const testsupport::SeenMessageBox& box : seen)
+        EXPECT_EQ(box.parent, loaded.window.get()) << box.text.toStdString();
     qsizetype next = 0;
     if (scenario.asksQuestion) {
         EXPECT_EQ(seen[0].text, kQuestion);
@@ -143,6 +146,7 @@ TEST_F(WindowTransferTest, StartUpPutsBackWhatAnInterruptedImportKeptAsideAndSay
     testsupport::MessageBoxAnswerer answerer({QStringLiteral("はい")});
     LoadedMainWindow loaded = start();
     ASSERT_EQ(answerer.seen().size(), 1);
+    EXPECT_EQ(answerer.seen()[0].parent, loaded.window.get());
     EXPECT_EQ(answerer.seen()[0].text, QStringLiteral("前回中断された取り込みを取り消しました"));
     EXPECT_EQ(answerer.seen()[0].informativeText, QStringLiteral("マスク・プリセットは取り込み前の状態に戻っています"));
     EXPECT_EQ(snapshot(hostApp()), standardHostTree());

@@ -86,6 +86,8 @@ TEST_P(StartupTest, ChecksBothHostFoldersAndTellsWhenOneIsMissing)
         EXPECT_EQ(answerer.seen()[0].informativeText,
                   QStringLiteral("QuadraLoomが起動することを確認してから再度実行してください"));
         EXPECT_EQ(answerer.seen()[0].buttons, QStringList{QStringLiteral("はい")});
+        // A child of the main window, so that it stays above it.
+        EXPECT_EQ(answerer.seen()[0].parent, loaded.window.get());
     }
 }
 

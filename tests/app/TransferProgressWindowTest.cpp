@@ -1,19 +1,29 @@
 // The window's progress dialog during a real import long enough to watch: its values grow while
-// the main thread's event loop turns, its Cancel undoes the run, and a run left alone ends with
-// the usual alert.
+// the main thread's event loop turns, its Cancel undoes the run, a run left alone ends with the
+// usual alert once the dialog is gone, and a run the application quits under stops and ends.
 #include "TransferScenarios.h"
 
 #include "window/Launch.h"
 #include "window/TransferWithProgress.h"
 #include "support/ModalDriver.h"
 
+#include "platform/Log.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -97,6 +107,12 @@ TEST_F(TransferProgressWindowTest, ShowsGrowingProgressWhileTheWindowStaysRespon
     EXPECT_EQ(seen[0].text, kQuestion);
     EXPECT_EQ(seen[1].text, QStringLiteral("取り込みに成功しました"));
     EXPECT_EQ(seen[1].informativeText, QString());
+    // The outcome comes up over the main window alone: the progress dialog is gone, not hidden.
+    EXPECT_FALSE(seen[1].otherWindows.contains(QLatin1String(kTransferProgressDialogName)))
+        << seen[1].otherWindows.join(u',').toStdString();
+    EXPECT_TRUE(seen[1].otherWindows.contains(QStringLiteral("MainWindow")));
+    EXPECT_NE(seen[1].parent, nullptr);
+    EXPECT_EQ(seen[1].parent, seen[0].parent);
     Tree expected = hostAfterImportKeeping();
     const Tree sourceMattes = snapshot(pathOf(QStringLiteral("backup/Mattes")));
     for (auto entry = sourceMattes.cbegin(); entry != sourceMattes.cend(); ++entry) {
@@ -137,9 +153,81 @@ TEST_F(TransferProgressWindowTest, CancelBringsTheOriginalsBack)
     ASSERT_EQ(seen.size(), 2);
     EXPECT_EQ(seen[0].text, kQuestion);
     EXPECT_EQ(seen[1].text, QStringLiteral("取り込みをキャンセルしました"));
+    EXPECT_FALSE(seen[1].otherWindows.contains(QLatin1String(kTransferProgressDialogName)));
     EXPECT_EQ(seen[1].informativeText, QStringLiteral("マスク・プリセットは元のままです"));
     EXPECT_EQ(snapshot(hostApp()), hostBefore);
     EXPECT_EQ(workFoldersLeft(), QStringList());
+}
+
+// Ends the test program when it is not released in time: a run whose worker and main thread
+// wait on each other never returns, and the test would hang instead of failing.
+class Watchdog {
+public:
+    explicit Watchdog(std::chrono::seconds limit, const char* what)
+        : thread_([this, limit, what] {
+              std::unique_lock lock(mutex_);
+              if (!released_.wait_for(lock, limit, [this] { return done_; })) {
+                  std::fprintf(stderr, "%s\n", what);
+                  std::_Exit(EXIT_FAILURE);
+              }
+          })
+    {
+    }
+    ~Watchdog()
+    {
+        {
+            const std::lock_guard lock(mutex_);
+            done_ = true;
+        }
+        released_.notify_all();
+        thread_.join();
+    }
+    Watchdog(const Watchdog&) = delete;
+    Watchdog& operator=(const Watchdog&) = delete;
+
+private:
+    std::mutex mutex_;
+    std::condition_variable released_;
+    bool done_ = false;
+    std::thread thread_;
+};
+
+// The application quits while the question is up (its session ends, say): every event loop ends,
+// the run's own among them. The run stops as a cancel would, the window waits for it, and what it
+// would have told goes to the log, as nothing is left to show it.
+TEST_F(TransferProgressWindowTest, QuittingDuringARunCancelsItAndWaitsForIt)
+{
+    LoadedMainWindow loaded = loadMainWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(loaded.window.get()));
+    platform::LogCapture log;
+    bool quit = false;
+    QTimer quitAtTheQuestion;
+    QObject::connect(&quitAtTheQuestion, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (quit || !box || box->text() != kQuestion)
+            return;
+        quit = true;
+        QCoreApplication::exit(0);
+    });
+    quitAtTheQuestion.start(10);
+    QTest::mouseClick(loaded.window->inportButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([] { return testsupport::openFolderChooser() != nullptr; }, 5000));
+    {
+        const Watchdog watchdog(std::chrono::seconds(60),
+                                "The run did not end after the application quit: its worker and the main thread "
+                                "wait on each other.");
+        EXPECT_TRUE(testsupport::confirmFolderChooser(pathOf(QStringLiteral("backup"))));
+    }
+    quitAtTheQuestion.stop();
+    // The next event loops of this program run again (QCoreApplication::exec clears the quit).
+    QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();
+
+    ASSERT_TRUE(quit);
+    EXPECT_EQ(snapshot(hostApp()), hostBefore);
+    EXPECT_EQ(workFoldersLeft(), QStringList());
+    EXPECT_TRUE(log.messages().contains(QStringLiteral("取り込みをキャンセルしました マスク・プリセットは元のままです")))
+        << log.messages().join(u'\n').toStdString();
 }
 
 }  // namespace

@@ -306,6 +306,83 @@ TEST_F(ImageTool, AnOrientationSixPhotoComesOutUpright)
     EXPECT_EQ(properties(target).value(QStringLiteral("orientation")), qint64{1});
 }
 
+// With several EXIF blocks, the first one's orientation is the image's, for -g and for resizing
+// alike; what the output's blocks say afterwards (1, or no tag) matches its pixels.
+TEST_F(ImageTool, TheFirstExifBlockGivesTheOrientation)
+{
+    struct Case {
+        const char* name;
+        int first;  // 0: the first block has no orientation tag
+        std::vector<int> later;
+        int width;
+        int height;
+    };
+    const Case cases[] = {
+        {"turned first, none after", 6, {0}, 4, 32},
+        {"turned first, another turn after", 6, {3}, 4, 32},
+        {"none first, turned after", 0, {6}, 32, 4},
+        {"upright first, turned after", 1, {6, 8}, 32, 4},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        JpegFixture fixture = sized(64, 8);
+        fixture.orientation = each.first;
+        fixture.make = "Brenvo Optics";
+        fixture.laterExifOrientations = each.later;
+        const QString source = jpeg(QStringLiteral("blocks.jpg"), fixture);
+        const QVariant reported = properties(source).value(QStringLiteral("orientation"));
+        EXPECT_EQ(reported, each.first == 0 ? QVariant() : QVariant(qint64{each.first}));
+
+        const QString target = pathOf(QStringLiteral("blocks-out.jpg"));
+        const ToolRun run = runTool(resizeArguments(QStringLiteral("high"), QStringLiteral("32"), source, target));
+        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+        const std::optional<DecodedJpeg> output = testsupport::decodeJpeg(target);
+        ASSERT_TRUE(output);
+        EXPECT_EQ(output->width, each.width);
+        EXPECT_EQ(output->height, each.height);
+        ASSERT_EQ(output->exifBlocks.size(), 1 + each.later.size());
+        for (const QByteArray& block : output->exifBlocks) {
+            const int orientation = testsupport::exifOrientation(block);
+            EXPECT_TRUE(orientation == 0 || orientation == 1) << orientation;
+        }
+        const QVariant after = properties(target).value(QStringLiteral("orientation"));
+        EXPECT_TRUE(!after.isValid() || after == QVariant(qint64{1})) << after.toString().toStdString();
+    }
+}
+
+// libjpeg writes no side longer than 65500 pixels, though -Z takes up to 65535: the tool says so
+// in its help and refuses a larger JPEG result before writing anything, upright or turned.
+TEST_F(ImageTool, AJpegResultIsAtMost65500PixelsOnASide)
+{
+    const ToolRun help = runTool({QStringLiteral("--help")});
+    EXPECT_TRUE(help.out.contains("for a JPEG result at most 65500")) << help.out.toStdString();
+
+    JpegFixture turned = sized(10, 6550);
+    turned.orientation = 6;
+    const struct {
+        const char* name;
+        JpegFixture fixture;
+    } cases[] = {{"upright", sized(6550, 10)}, {"turned", turned}};
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.name);
+        const QString source = jpeg(QStringLiteral("wide.jpg"), each.fixture);
+        const QString target = pathOf(QStringLiteral("wide-out.jpg"));
+        const ToolRun largest = runTool(resizeArguments(QStringLiteral("low"), QStringLiteral("65500"), source, target));
+        ASSERT_EQ(largest.exitCode, 0) << largest.err.toStdString();
+        const QVariantMap written = properties(target);
+        EXPECT_EQ(written.value(QStringLiteral("pixelWidth")), qint64{65500});
+        EXPECT_EQ(written.value(QStringLiteral("pixelHeight")), qint64{100});
+        QFile::remove(target);
+
+        const QStringList before = entries();
+        const ToolRun refused = runTool(resizeArguments(QStringLiteral("low"), QStringLiteral("65501"), source, target));
+        EXPECT_EQ(refused.exitCode, 1);
+        EXPECT_TRUE(refused.err.contains("a JPEG is at most 65500 pixels on a side")) << refused.err.toStdString();
+        EXPECT_TRUE(refused.err.contains("-Z 65501 would make it 65501 by 100")) << refused.err.toStdString();
+        EXPECT_EQ(entries(), before);
+    }
+}
+
 // A Lanczos-3 resampling written from its definition, in double precision on the full decode:
 // output pixel i is centred at (i + 0.5) * in / out - 0.5 and weighs every input pixel within
 // three (widened) lobes, the weights renormalised where the window meets the edge.
@@ -453,7 +530,7 @@ TEST_F(ImageTool, BadInputFailsWithAMessageAndLeavesTheTargetAlone)
         {"negative size", good, high, QStringLiteral("-5")},
         {"size above the JPEG limit", good, high, QStringLiteral("65536")},
         {"size with a unit", good, high, QStringLiteral("12px")},
-        {"a turned result too large to hold", turned, high, QStringLiteral("65535")},
+        {"a turned result too large to hold", turned, high, QStringLiteral("65500")},
         {"a PNG enlarged past what can be held", pngWithAlpha(QStringLiteral("small.png"), 40, 30), high,
          QStringLiteral("65535")},
     };

@@ -132,6 +132,12 @@ bool writeJpeg(const QString& path, const JpegFixture& fixture)
     jpeg_start_compress(&info, TRUE);
     if (withExif)
         jpeg_write_marker(&info, JPEG_APP0 + 1, reinterpret_cast<const JOCTET*>(exif.constData()), static_cast<unsigned>(exif.size()));
+    for (const int orientation : fixture.laterExifOrientations) {
+        JpegFixture later;
+        later.orientation = orientation;
+        const QByteArray block = exifBlock(later);
+        jpeg_write_marker(&info, JPEG_APP0 + 1, reinterpret_cast<const JOCTET*>(block.constData()), static_cast<unsigned>(block.size()));
+    }
     if (!fixture.xmp.isEmpty()) {
         const QByteArray block = xmpSignature + fixture.xmp;
         jpeg_write_marker(&info, JPEG_APP0 + 1, reinterpret_cast<const JOCTET*>(block.constData()), static_cast<unsigned>(block.size()));
@@ -183,9 +189,12 @@ std::optional<DecodedJpeg> decodeJpeg(const QString& path)
         info.out_color_space = JCS_RGB;
     decoded.progressive = info.progressive_mode != 0;
     for (jpeg_saved_marker_ptr marker = info.marker_list; marker != nullptr; marker = marker->next) {
-        if (marker->marker == JPEG_APP0 + 1 && marker->data_length >= 6 && std::memcmp(marker->data, "Exif\0\0", 6) == 0)
-            decoded.exif = QByteArray(reinterpret_cast<const char*>(marker->data), static_cast<qsizetype>(marker->data_length));
         const QByteArray block(reinterpret_cast<const char*>(marker->data), static_cast<qsizetype>(marker->data_length));
+        if (marker->marker == JPEG_APP0 + 1 && block.startsWith(QByteArray("Exif\0\0", 6))) {
+            if (decoded.exifBlocks.empty())
+                decoded.exif = block;
+            decoded.exifBlocks.push_back(block);
+        }
         if (marker->marker == JPEG_APP0 + 1 && block.startsWith(xmpSignature))
             decoded.xmp = block.mid(xmpSignature.size());
     }

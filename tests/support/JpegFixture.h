@@ -26,6 +26,9 @@ struct JpegFixture {
     int orientation = 0;
     std::string make;
     std::string model;
+    // Further EXIF blocks, written after the first, one for each value: each holds only that
+    // orientation (0: no tag at all).
+    std::vector<int> laterExifOrientations;
     QByteArray iccProfile;
     QByteArray xmp;  // the packet's text; an XMP block is written when it is not empty
     // Fills one pixel (1, 3 or 4 samples); unset, a smooth photo-like pattern of gradients and
@@ -43,7 +46,8 @@ struct DecodedJpeg {
     bool progressive = false;
     std::vector<std::uint8_t> pixels;  // rows top to bottom, samples interleaved
     QByteArray iccProfile;
-    QByteArray exif;                   // the APP1 block, "Exif\0\0" included; empty when none
+    QByteArray exif;                   // the first EXIF APP1 block, "Exif\0\0" included; empty when none
+    std::vector<QByteArray> exifBlocks;  // every EXIF block, in file order
     QByteArray xmp;                    // the XMP packet's text, without its signature
 
     [[nodiscard]] const std::uint8_t* at(int x, int y) const

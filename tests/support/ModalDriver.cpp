@@ -42,6 +42,10 @@ void MessageBoxAnswerer::poll()
     seen.textsPlain = std::all_of(labels.begin(), labels.end(), [](const QLabel* label) {
         return label->text().isEmpty() || label->textFormat() == Qt::PlainText;
     });
+    seen.parent = box->parentWidget();
+    for (const QWidget* widget : QApplication::topLevelWidgets())
+        if (widget != box && !widget->objectName().isEmpty())
+            seen.otherWindows.append(widget->objectName());
 
     QAbstractButton* toPress = box->defaultButton();
     if (seen_.size() < captions_.size()) {

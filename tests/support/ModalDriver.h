@@ -10,6 +10,7 @@
 
 class QFileDialog;
 class QMessageBox;
+class QWidget;
 
 namespace testsupport {
 
@@ -22,6 +23,8 @@ struct SeenMessageBox {
     QString pressed;          // caption of the button the answerer pressed
     QRect frameGeometry;      // where the box was shown, in Qt's y-down coordinates
     bool textsPlain = false;  // every label that shows a text shows it as plain text, not markup
+    const QWidget* parent = nullptr;  // the window the box belongs to, null for none
+    QStringList otherWindows;         // object names of the other top-level widgets alive then
 };
 
 // While it lives, answers every modal message box that comes up: the n-th box is answered by

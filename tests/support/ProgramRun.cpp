@@ -123,6 +123,26 @@ int ProgramRun::finish()
     return exitCode_;
 }
 
+std::optional<int> ProgramRun::endWithin(std::chrono::milliseconds limit)
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!ended_) {
+        int status = 0;
+        const pid_t pid = ::waitpid(pid_, &status, WNOHANG);
+        if (pid == pid_) {
+            ended_ = true;
+            exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            break;
+        }
+        if (pid < 0 && errno != EINTR)
+            return std::nullopt;
+        if (std::chrono::steady_clock::now() >= deadline)
+            return std::nullopt;
+        ::usleep(20 * 1000);
+    }
+    return exitCode_;
+}
+
 QString ProgramRun::out() const
 {
     return QString::fromUtf8(readWholeFile(outPath_).value_or(QByteArray()));

@@ -7,6 +7,9 @@
 #include <QMap>
 #include <QString>
 
+#include <chrono>
+#include <optional>
+
 #include <sys/types.h>
 
 namespace testsupport {
@@ -39,6 +42,10 @@ public:
     // Waits for the end, resuming the program whenever it stops; the exit code, or -1 when a
     // signal ended it.
     int finish();
+
+    // Waits at most limit for the end: its exit code (-1 when a signal ended it), or nothing while
+    // the program still runs.
+    [[nodiscard]] std::optional<int> endWithin(std::chrono::milliseconds limit);
 
     [[nodiscard]] QString out() const;
     [[nodiscard]] QString err() const;

@@ -6,6 +6,7 @@
 #include "platform/FileHandle.h"
 #include "platform/Paths.h"
 #include "platform/ShellQuoting.h"
+#include "platform/script/Script.h"
 #include "support/FakeImageTool.h"
 #include "support/JpegFixture.h"
 #include "support/TemporaryFolder.h"
@@ -266,6 +267,36 @@ TEST_F(ImageScriptTest, ScalesARealJpegWithTheImageTool)
     // A file that is no image at all fails at "open".
     EXPECT_FALSE(Tool::asImageFileResizeWithOrgFilerPath(writeNamed("text.jpg", "plain text"),
                                                          pathOf(QStringLiteral("text-out.jpg")), 10));
+}
+
+// "scale" and "save" name their image before their operand runs; an operand that opens more
+// images grows the interpreter's list of them, and the command must still act on its own.
+TEST_F(ImageScriptTest, AnOperandThatOpensImagesLeavesTheCommandsImageAlone)
+{
+    testsupport::JpegFixture landscape;
+    landscape.width = 200;
+    landscape.height = 100;
+    testsupport::JpegFixture portrait;
+    portrait.width = 90;
+    portrait.height = 180;
+    const QString first = pathOf(QStringLiteral("landscape.jpg"));
+    const QString other = pathOf(QStringLiteral("portrait.jpg"));
+    ASSERT_TRUE(testsupport::writeJpeg(first, landscape));
+    ASSERT_TRUE(testsupport::writeJpeg(other, portrait));
+    const QString openOther = QStringLiteral("((open ") + platform::script::quoteForScript(other) + QStringLiteral(") = 1)");
+    const QString script =
+        QStringLiteral("tell application \"Image Events\"\n") +
+        QStringLiteral("set img to open ") + platform::script::quoteForScript(first) + u'\n' +
+        QStringLiteral("scale img to size (do shell script \"printf 50; : \" & ") + openOther + QStringLiteral(")\n") +
+        QStringLiteral("save img as JPEG in ") + platform::script::quoteForScript(pathOf(QStringLiteral("scaled-"))) +
+        QStringLiteral(" & ") + openOther + QStringLiteral(" & ") + openOther + QStringLiteral(" & \".jpg\"\n") +
+        QStringLiteral("end tell\n");
+    const platform::script::ScriptRun run = platform::script::runScript(script);
+    ASSERT_TRUE(run.status.ok()) << run.status.message.toStdString();
+    const std::optional<testsupport::DecodedJpeg> scaled = testsupport::decodeJpeg(pathOf(QStringLiteral("scaled-falsefalse.jpg")));
+    ASSERT_TRUE(scaled.has_value());
+    EXPECT_EQ(scaled->width, 50);
+    EXPECT_EQ(scaled->height, 25);
 }
 
 }  // namespace

@@ -460,21 +460,38 @@ TEST_F(TextFileTest, BothFormsOfTheDisputedCharactersAreWritten)
     }
 }
 
+// Each character the encoding cannot hold is written as one "?", and the bytes read back as the
+// text with that "?" in its place.
 TEST_F(TextFileTest, UnencodableCharactersBecomeQuestionMarks)
 {
-    const EncodingRow rows[] = {
-        {"ASCII", platform::asciiStringEncoding, "a€漢b", "a??b"},
-        {"ISO Latin 1", platform::isoLatin1StringEncoding, "é漢", "\xe9?"},
-        {"Shift_JIS, a pair is one character", platform::shiftJisStringEncoding, "あ😀", "\x82\xa0?"},
+    struct LossyRow {
+        const char* label;
+        quint64 encoding;
+        QString text;
+        QByteArray bytes;
+        QString readBack;
+    };
+    const LossyRow rows[] = {
+        {"ASCII", platform::asciiStringEncoding, "a€漢b", "a??b", "a??b"},
+        {"ISO Latin 1", platform::isoLatin1StringEncoding, "é漢", "\xe9?", "é?"},
+        {"Shift_JIS, a pair is one character", platform::shiftJisStringEncoding, "あ😀", "\x82\xa0?", "あ?"},
         {"ISO-2022-JP leaves the JIS state for it", platform::iso2022JpStringEncoding, "日€本",
-         "\x1b\x24\x42\x46\x7c\x1b\x28\x42?\x1b\x24\x42\x4b\x5c\x1b\x28\x42"},
-        {"UTF-8, an unpaired surrogate", utf8, QString::fromUtf16(u"a\xD800" "b"), "a?b"},
+         "\x1b\x24\x42\x46\x7c\x1b\x28\x42?\x1b\x24\x42\x4b\x5c\x1b\x28\x42", "日?本"},
+        {"UTF-8, an unpaired surrogate", utf8, QString::fromUtf16(u"a\xD800" "b"), "a?b", "a?b"},
+        // Written as itself, the escape character would switch the character set: "\x1b$B$\"" would
+        // read back as "あ", and "a\x1b" "b" would not read back at all.
+        {"ISO-2022-JP, an escape that names a character set", platform::iso2022JpStringEncoding, "\x1b$B$\"", "?$B$\"",
+         "?$B$\""},
+        {"ISO-2022-JP, a lone escape", platform::iso2022JpStringEncoding, "a\x1b" "b", "a?b", "a?b"},
+        {"ISO-2022-JP, an escape inside Japanese", platform::iso2022JpStringEncoding, "日\x1b(B本",
+         "\x1b\x24\x42\x46\x7c\x1b\x28\x42?(B\x1b\x24\x42\x4b\x5c\x1b\x28\x42", "日?(B本"},
     };
     const QString path = pathOf("lossy.txt");
-    for (const EncodingRow& row : rows) {
+    for (const LossyRow& row : rows) {
         SCOPED_TRACE(row.label);
         ASSERT_TRUE(Tool::createTextFileWithPath(path, row.text, row.encoding));
         EXPECT_EQ(readWholeFile(path), row.bytes);
+        EXPECT_EQ(Tool::readTextFileWithPath(path, row.encoding), row.readBack);
     }
 }
 

@@ -81,6 +81,39 @@ QByteArray contentOf(const QString& path)
     return platform::readWholeFile(path).value_or("(unreadable)");
 }
 
+// How a test archive is laid out around its entries.
+enum class Layout {
+    AsWritten,
+    LongComment,    // withLongComment: read header by header
+    ProgramBefore,  // bytes put before it, as a self-extracting archive has: every offset is off
+    Zip64End,       // ZIP64's end record gives the directory's place
+};
+
+// The archive with a comment so long that its end record lies further from the end of the file
+// than a reader looks for it: libarchive then reads the local headers one after another.
+QByteArray withLongComment(QByteArray archive)
+{
+    constexpr int commentLength = 20000;
+    archive[archive.size() - 2] = static_cast<char>(commentLength & 0xFF);
+    archive[archive.size() - 1] = static_cast<char>(commentLength >> 8);
+    return archive + QByteArray(commentLength, 'c');
+}
+
+QByteArray archiveOf(const QList<ZipEntry>& entries, Layout layout)
+{
+    switch (layout) {
+    case Layout::AsWritten:
+        return testsupport::zipArchive(entries);
+    case Layout::LongComment:
+        return withLongComment(testsupport::zipArchive(entries));
+    case Layout::ProgramBefore:
+        return QByteArray(3000, '\x90') + testsupport::zipArchive(entries);
+    case Layout::Zip64End:
+        return testsupport::zipArchive(entries, testsupport::ZipEnd::Zip64);
+    }
+    return {};
+}
+
 class UnzipTest : public testsupport::TemporaryFolderTest {
 protected:
     // Writes the archive into the folder "in", where it is to be unpacked.
@@ -229,6 +262,82 @@ TEST_F(UnzipTest, EncryptedEntriesRefuseTheArchive)
     ZipEntry secret = file("secret.txt", "cipher text");
     secret.encryptedFlag = true;
     expectRefused(placeArchive({file("plain.txt", "plain"), secret}), QStringLiteral("encrypted"));
+}
+
+// libarchive would hand these names over cut short at the NUL, "abc\0def" as "abc": the stored
+// bytes of both records are checked, whether the archive is read through its central directory
+// or header by header.
+TEST_F(UnzipTest, ANulByteInAnEntryNameRefusesTheArchive)
+{
+    const QByteArray nulName("abc\0def", 7);
+    ZipEntry onlyLocal = file("abcXdef", "x");
+    onlyLocal.localName = nulName;
+    ZipEntry onlyInDirectory = file(nulName, "x");
+    onlyInDirectory.localName = "abcXdef";
+    const struct {
+        const char* what;
+        ZipEntry entry;
+        Layout layout;
+    } cases[] = {
+        {"in both records", file(nulName, "x"), Layout::AsWritten},
+        {"before a climb", file(QByteArray("ok\0\0\0/../../e", 13), "x"), Layout::AsWritten},
+        {"in a folder's name", folder(QByteArray("sub\0dir", 7)), Layout::AsWritten},
+        {"in the local header only", onlyLocal, Layout::AsWritten},
+        {"in the local header only, a program before the archive", onlyLocal, Layout::ProgramBefore},
+        {"in the local header only, a ZIP64 end record", onlyLocal, Layout::Zip64End},
+        {"in the central directory only", onlyInDirectory, Layout::AsWritten},
+        {"read header by header", file(nulName, "x"), Layout::LongComment},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.what);
+        const QString path =
+            writeFile(QStringLiteral("in/archive.zip"), archiveOf({file("harmless.txt", "fine"), each.entry}, each.layout));
+        expectRefused(path, QStringLiteral("has a NUL byte in its name"));
+        EXPECT_EQ(treeOf(root()), (QStringList{QStringLiteral("in/"), QStringLiteral("in/archive.zip")}));
+    }
+    // The log line shows where the NUL was.
+    writeFile(QStringLiteral("in/archive.zip"), testsupport::zipArchive({file(nulName, "x")}));
+    expectRefused(pathOf(QStringLiteral("in/archive.zip")), QStringLiteral("entry abc\\0def has"));
+}
+
+// Read header by header, an archive unpacks as long as each entry's length stands before its
+// data; through the central directory, a length after the data is fine too, and so are bytes
+// before the archive and a ZIP64 end record.
+TEST_F(UnzipTest, EachLayoutUnpacksWhereItsEntriesCanBeFollowed)
+{
+    ZipEntry streamed = file("b.txt", QByteArray(5000, 's'));
+    streamed.deflated = true;
+    streamed.dataDescriptor = true;
+    ZipEntry deflated = streamed;
+    deflated.dataDescriptor = false;
+    const QStringList unpacked{QStringLiteral("a.txt"), QStringLiteral("b.txt"), QStringLiteral("docs/"),
+                               QStringLiteral("docs/c.txt")};
+    const struct {
+        const char* what;
+        QByteArray bytes;
+    } readable[] = {
+        {"a length after the data, through the directory",
+         testsupport::zipArchive({file("a.txt", "a"), streamed, folder("docs"), file("docs/c.txt", "c")})},
+        {"lengths before the data, header by header",
+         archiveOf({file("a.txt", "a"), deflated, folder("docs"), file("docs/c.txt", "c")}, Layout::LongComment)},
+        {"a program before the archive",
+         archiveOf({file("a.txt", "a"), streamed, folder("docs"), file("docs/c.txt", "c")}, Layout::ProgramBefore)},
+        {"a ZIP64 end record",
+         archiveOf({file("a.txt", "a"), streamed, folder("docs"), file("docs/c.txt", "c")}, Layout::Zip64End)},
+    };
+    for (const auto& each : readable) {
+        SCOPED_TRACE(each.what);
+        (void)platform::removeTree(pathOf(QStringLiteral("in")));
+        writeFile(QStringLiteral("in/archive.zip"), each.bytes);
+        ASSERT_TRUE(Tool::unzipAndDeleteWithPath(pathOf(QStringLiteral("in/archive.zip"))));
+        EXPECT_EQ(treeOf(pathOf(QStringLiteral("in"))), unpacked);
+        EXPECT_EQ(contentOf(pathOf(QStringLiteral("in/b.txt"))), streamed.data);
+    }
+
+    ASSERT_TRUE(platform::removeTree(pathOf(QStringLiteral("in"))));
+    const QString archive = writeFile(QStringLiteral("in/archive.zip"),
+                                      archiveOf({file("a.txt", "a"), streamed, file("c.txt", "c")}, Layout::LongComment));
+    expectRefused(archive, QStringLiteral("entry b.txt stores its length after its data"));
 }
 
 TEST_F(UnzipTest, ReplacesFilesAndMergesFoldersOfTheSameName)
