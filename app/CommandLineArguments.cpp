@@ -160,7 +160,7 @@ QString helpText(const QString& program)
                "終了ステータス:\n"
                "  0    成功（verify: 同じ）\n"
                "  1    失敗（verify: 違いがあるか、読めないファイルがある）\n"
-               "  2    使い方の誤り（verify: フォルダがないか、書き出したフォルダではない）\n"
+               "  2    使い方の誤り（verify: フォルダがないか、書き出したフォルダ・アーカイブではない）\n"
                "  130  Ctrl-C でキャンセルした\n")
         .arg(program);
 }
