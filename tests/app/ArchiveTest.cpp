@@ -15,6 +15,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include <signal.h>
+
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -418,6 +420,27 @@ TEST_F(ArchiveTest, KilledArchiveExportLeavesOnlyAHiddenPartialFileThatTheNextEx
         EXPECT_EQ(entriesOf(dest), QStringList{QStringLiteral("QLMaskPresetData.zip")});
     }
     EXPECT_EQ(snapshot(hostApp()), hostBefore);
+}
+
+TEST_F(ArchiveTest, CtrlCDuringAnArchiveExportRemovesThePartialFile)
+{
+    // Many entries, each a stop: Ctrl-C comes while some are still to be written.
+    Tree many;
+    for (int i = 0; i < 200; ++i)
+        many.insert(QStringLiteral("many/%1.qlm").arg(i), "mask");
+    lay(hostMattes(), many);
+    const QString dest = makeFolder(QStringLiteral("dest"));
+    testsupport::ProgramRun run(kProgram, {"export", QFile::encodeName(dest), "--archive"},
+                                environment({{"QL_MASK_PRESET_STOP_AT", "export-archiving"}}), root());
+    ASSERT_TRUE(run.waitForStop());
+    run.sendSignal(SIGINT);
+    run.resume();
+    // Once the program says it is cancelling, the cancel is set; every later entry sees it.
+    while (run.waitForStop() && !run.err().contains(QStringLiteral("キャンセルしています…")))
+        run.resume();
+    EXPECT_EQ(run.finish(), 130);
+    EXPECT_EQ(run.err(), QStringLiteral("キャンセルしています…\n書き出しをキャンセルしました\n途中まで書き出したファイルは削除しました\n"));
+    EXPECT_EQ(entriesOf(dest), QStringList());
 }
 
 TEST_F(ArchiveTest, FullDiskDuringAnArchiveExportLeavesNothing)
