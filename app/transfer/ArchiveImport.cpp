@@ -84,7 +84,10 @@ bool moveIntoWorkFolder(const QString& unpacked, const QString& workFolder)
 
 class ArchiveSource final : public ImportSource {
 public:
-    ArchiveSource(QString archive, std::string root) : archive_(std::move(archive)), root_(std::move(root)) {}
+    ArchiveSource(QString archive, const ArchiveCheck& check)
+        : archive_(std::move(archive)), root_(check.root), files_(check.files), bytes_(check.bytes)
+    {
+    }
 
     std::optional<StagingFailure> stage(const QString& mattesWork, const QString& presetsWork,
                                         Conversation& conversation) override
@@ -95,6 +98,7 @@ public:
             return StagingFailure{QStringLiteral("ファイルコピー失敗"), QString()};
         }
         conversation.copyStarting({}, {unpacked});
+        conversation.copyTotalsKnown(files_, bytes_);
         const platform::Status unpackedAll = platform::unpackZipArchive(archive_, unpacked);
         if (!unpackedAll)
             return StagingFailure{kRefusedMsg, unpackedAll.message};
@@ -143,6 +147,8 @@ public:
 private:
     QString archive_;
     std::string root_;
+    qint64 files_;
+    quint64 bytes_;
 };
 
 }  // namespace
@@ -156,6 +162,11 @@ ArchiveCheck checkArchive(const QString& archivePath)
         return check;
     }
     for (const auto& [path, entry] : listing.entries) {
+        const size_t slash = path.rfind('/');
+        if (entry.kind != ListedKind::Folder && path[slash == std::string::npos ? 0 : slash + 1] != '.') {
+            ++check.files;
+            check.bytes += entry.kind == ListedKind::Link ? entry.linkTarget.size() : entry.size;
+        }
         if (entry.kind == ListedKind::Link && !linkStaysInside(path, entry.linkTarget)) {
             check.verdict = ArchiveCheck::Verdict::LinkOutside;
             check.detail = QStringLiteral("「%1」→「%2」")
@@ -206,7 +217,7 @@ void importFromArchive(const QString& archivePath, const HostFolders& host, Conv
     const ArchiveCheck checked = checkArchive(archivePath);
     if (!acceptArchive(checked, conversation))
         return;
-    ArchiveSource source(archivePath, checked.root);
+    ArchiveSource source(archivePath, checked);
     importWith(source, host, conversation, check);
 }
 

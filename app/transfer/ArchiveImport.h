@@ -18,6 +18,10 @@ struct ArchiveCheck {
     Verdict verdict = Verdict::NotAnArchive;
     std::string root;     // Importable: "" or the one top folder that holds Mattes and Presets
     QString detail;       // NotAnArchive: why it cannot be read; LinkOutside: the link and its target
+    // What unpacking it lays down, counted as the progress counts landed files: the files, links
+    // and other non-folders whose own names do not begin with ".", and their sizes.
+    qint64 files = 0;
+    quint64 bytes = 0;
 };
 
 // Reads the archive's headers only. A symbolic link whose target leaves the archive (absolute, or

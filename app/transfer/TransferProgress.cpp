@@ -102,6 +102,15 @@ void TransferProgress::copyStarting(const QStringList& sources, const QStringLis
         measurer_ = std::jthread([this](const std::stop_token& stop) { measure(stop); });
 }
 
+void TransferProgress::copyTotalsKnown(qint64 filesTotal, quint64 bytesTotal)
+{
+    const std::lock_guard lock(mutex_);
+    if (latest_.phase != Phase::Copying)
+        return;
+    latest_.filesTotal = filesTotal;
+    latest_.bytesTotal = bytesTotal;
+}
+
 void TransferProgress::copyProgressed(qint64 filesDone, quint64 bytesDone)
 {
     const std::lock_guard lock(mutex_);
