@@ -30,6 +30,8 @@ packages+=(locales)
 # libcurl for reading URLs and libarchive for unpacking ZIP archives; curl, which fetches files
 # over FTP, and the FTP server its tests run.
 packages+=(libcurl4-openssl-dev libarchive-dev curl python3-pyftpdlib)
+# zlib for the ZIP writer, which compresses entries on several threads.
+packages+=(zlib1g-dev)
 
 # iproute2, with which the network tests lay out veth interfaces in a namespace of their own;
 # procps, whose ps the instance check reads (a minimal Debian has none).

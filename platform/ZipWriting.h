@@ -1,5 +1,5 @@
-// Writing a ZIP archive of files, folders and links with libarchive, streaming, into a new file
-// that is on disk before anyone sees it under its own name.
+// Writing a ZIP archive of files, folders and links into a new file that is on disk before anyone
+// sees it under its own name, compressing several files at a time.
 #pragma once
 
 #include "platform/Status.h"
@@ -16,9 +16,11 @@ namespace platform {
 class ZipWriter {
 public:
     // Creates a new file at prefix + six random characters + suffix (created exclusively, with the
-    // permissions a new file gets: 0666 less the umask) and opens an archive in it. Names are
-    // written in UTF-8 with the archive's UTF-8 flag; files are compressed with Deflate at level
-    // (0 to 9), folders and links stored. Nullopt, with status saying why, when it cannot.
+    // permissions a new file gets: 0666 less the umask) for the archive. Names are written as
+    // given, with the archive's UTF-8 flag when they are UTF-8; files are compressed with Deflate
+    // at level (0 to 9), or stored where that does not make them smaller; folders and links are
+    // stored. Sizes and offsets beyond 4 GiB, and more than 65,535 entries, take ZIP64 records.
+    // Nullopt, with status saying why, when it cannot.
     [[nodiscard]] static std::optional<ZipWriter> create(const QString& prefix, const QString& suffix, int level,
                                                          Status& status);
 
@@ -31,14 +33,18 @@ public:
     // Adds the item at source (not followed when it is a link, unless FollowLink::Yes) under
     // entryName (the file system's bytes, "/" between components, no "/" at the end): a folder as
     // a folder entry, a file with its bytes, a link with its target. Its modification time and
-    // permission bits go with it. Anything else (a pipe, a device) fails. wrote, when given, hears
-    // of each piece of a file's bytes as it goes into the archive.
+    // permission bits go with it (the time in an extended-timestamp field). Anything else (a pipe,
+    // a device) fails. Files up to a few MiB are read and compressed on worker threads while
+    // later entries are added, and written in the order they were added, so a failure to read one
+    // may be returned by a later call (or by finish); larger files are compressed as they are
+    // read. Memory stays bounded: at most some tens of MiB wait to be written. wrote, when given,
+    // hears of a file's bytes as they go into the archive.
     enum class FollowLink { No, Yes };
     [[nodiscard]] Status add(const QByteArray& entryName, const QString& source, FollowLink follow = FollowLink::No,
                              const std::function<void(quint64)>& wrote = {});
 
-    // Writes the central directory, waits until the file is on disk (fsync) and closes it. The
-    // file is complete only when this succeeds.
+    // Writes what is still waiting and the central directory, waits until the file is on disk
+    // (fsync) and closes it. The file is complete only when this succeeds.
     [[nodiscard]] Status finish();
 
 private:

@@ -118,7 +118,12 @@ protected:
         prepareHome(QStringLiteral("home"));
         // A link inside the data, an old time and a Japanese name, which the archive must keep.
         ASSERT_TRUE(QFile::link(QStringLiteral("keep.qlm"), hostMattes() + QStringLiteral("/link")));
-        lay(hostPresets(), {{QStringLiteral("暖色/日本語.qlp"), "japanese preset"}});
+        lay(hostPresets(), {{QStringLiteral("暖色/日本語.qlp"), QByteArray("japanese preset ").repeated(100)}});
+        // Larger than what the writer compresses whole: this one is compressed as it is read.
+        QByteArray large;
+        for (int i = 0; i < 600000; ++i)
+            large += QByteArray::number(i) + ' ';
+        lay(hostMattes(), {{QStringLiteral("Portrait/large.qlm"), large}});
         setOldTime(hostMattes() + QStringLiteral("/keep.qlm"));
         hostBefore = snapshot(hostApp());
     }
@@ -170,8 +175,8 @@ TEST_F(ArchiveTest, RoundTripKeepsTreesLinksAndTimes)
     EXPECT_EQ(entriesOf(dest), QStringList{QStringLiteral("QLMaskPresetData.zip")});
     const QString archive = dest + QStringLiteral("/QLMaskPresetData.zip");
 
-    // Read by another reader: every name below QLMaskPresetData/, non-ASCII ones flagged as
-    // UTF-8, files deflated, the link stored as a link with its target.
+    // Read by another reader: every name below QLMaskPresetData/ and flagged as UTF-8, files
+    // deflated where that makes them smaller, the link stored as a link with its target.
     QProcess reader;
     reader.start(QStringLiteral("/usr/bin/python3"),
                  {QStringLiteral("-c"), QStringLiteral("import sys, zipfile\n"
@@ -185,8 +190,8 @@ TEST_F(ArchiveTest, RoundTripKeepsTreesLinksAndTimes)
                     line.startsWith(QStringLiteral("QLMaskPresetData/Presets/")))
             << line.toStdString();
     EXPECT_TRUE(lines.contains(QStringLiteral("QLMaskPresetData/Presets/暖色/日本語.qlp 2048 8 0o100644")));
-    EXPECT_TRUE(lines.contains(QStringLiteral("QLMaskPresetData/Mattes/link 0 0 0o120777")));
-    EXPECT_TRUE(lines.contains(QStringLiteral("QLMaskPresetData/Mattes/.host-hidden 0 8 0o100644")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("QLMaskPresetData/Mattes/link 2048 0 0o120777")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("QLMaskPresetData/Mattes/.host-hidden 2048 0 0o100644")));
 
     // The next one is numbered as the folder export numbers its folders.
     EXPECT_EQ(run({"export", QFile::encodeName(dest), "--archive"}).out,
