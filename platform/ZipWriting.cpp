@@ -140,11 +140,13 @@ public:
         for (size_t i = 0; i < count; ++i)
             threads_.emplace_back([this] { work(); });
     }
+    // Tasks not begun are dropped (an archive given up on needs none of them); those running end.
     ~WorkerPool()
     {
         {
             const std::lock_guard lock(mutex_);
             stopping_ = true;
+            tasks_.clear();
         }
         wake_.notify_all();
         for (std::thread& thread : threads_)
