@@ -5,12 +5,16 @@
 #include "platform/Paths.h"
 #include "platform/RetryOnInterrupt.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
 #include <vector>
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/openat2.h>
+#include <sched.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -93,26 +97,19 @@ ItemKind followedKindAt(int folder, const char* name)
     return kindOfType(IFTODT(info.st_mode));
 }
 
-struct Level {
-    FolderStream stream;
-    size_t pathLength;  // the length of this folder's own relative path in the walk's buffer
-};
-
-}  // namespace
-
-std::optional<quint64> WalkEntry::ownSize() const
+std::optional<quint64> ownSizeAt(int folder, const char* name)
 {
     struct stat info{};
-    if (::fstatat(folderDescriptor_, name_.data(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+    if (::fstatat(folder, name, &info, AT_SYMLINK_NOFOLLOW) != 0)
         return std::nullopt;
     return static_cast<quint64>(info.st_size);
 }
 
-std::optional<std::string> WalkEntry::linkTarget() const
+std::optional<std::string> linkTargetAt(int folder, const char* name)
 {
     std::string target(256, '\0');
     for (;;) {
-        const ssize_t length = ::readlinkat(folderDescriptor_, name_.data(), target.data(), target.size());
+        const ssize_t length = ::readlinkat(folder, name, target.data(), target.size());
         if (length < 0)
             return std::nullopt;
         // A target that fills the buffer may have been cut short: ask again with more room.
@@ -122,6 +119,23 @@ std::optional<std::string> WalkEntry::linkTarget() const
         }
         target.resize(target.size() * 2);
     }
+}
+
+struct Level {
+    FolderStream stream;
+    size_t pathLength;  // the length of this folder's own relative path in the walk's buffer
+};
+
+}  // namespace
+
+std::optional<quint64> WalkEntry::ownSize() const
+{
+    return ownSizeAt(folderDescriptor_, name_.data());
+}
+
+std::optional<std::string> WalkEntry::linkTarget() const
+{
+    return linkTargetAt(folderDescriptor_, name_.data());
 }
 
 class TreeWalker {
@@ -192,6 +206,95 @@ Status walkTree(const QString& folder, const WalkVisitor& visit)
     if (!isUsablePath(folder))
         return Status::failure(ENOENT, QStringLiteral("walkTree: empty path, or a NUL in it"));
     return TreeWalker::walk(folder, visit);
+}
+
+std::optional<OpenFolder> OpenFolder::open(const QString& path, Status* failure)
+{
+    if (!isUsablePath(path)) {
+        if (failure != nullptr)
+            *failure = Status::failure(ENOENT, QStringLiteral("open: empty path, or a NUL in it"));
+        return std::nullopt;
+    }
+    Descriptor descriptor(retryOnInterrupt(
+        [&] { return ::open(toNativePath(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); }));
+    if (!descriptor.isOpen()) {
+        if (failure != nullptr)
+            *failure = errnoStatus("open", path);
+        return std::nullopt;
+    }
+    return OpenFolder(std::move(descriptor));
+}
+
+std::optional<OpenFolder> OpenFolder::openChild(const std::string& name) const
+{
+    // O_NOFOLLOW: a folder swapped for a link since it was listed is not entered.
+    Descriptor descriptor(retryOnInterrupt([&] {
+        return ::openat(descriptor_.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
+    }));
+    if (!descriptor.isOpen())
+        return std::nullopt;
+    return OpenFolder(std::move(descriptor));
+}
+
+std::optional<OpenFolder> OpenFolder::openBelow(const std::string& relativePath) const
+{
+    open_how how{};
+    how.flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW;
+    how.resolve = RESOLVE_NO_SYMLINKS | RESOLVE_BENEATH;
+    int descriptor = retryOnInterrupt([&] {
+        return int(::syscall(SYS_openat2, descriptor_.get(), relativePath.c_str(), &how, sizeof how));
+    });
+    if (descriptor < 0 && errno == ENOSYS) {
+        // A kernel before 5.6: the last component at least is no link.
+        descriptor = retryOnInterrupt([&] {
+            return ::openat(descriptor_.get(), relativePath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
+        });
+    }
+    if (descriptor < 0)
+        return std::nullopt;
+    return OpenFolder(Descriptor(descriptor));
+}
+
+std::vector<FolderEntry> OpenFolder::sortedEntries() const
+{
+    std::vector<FolderEntry> entries;
+    // The stream gets a descriptor of its own, so that this folder stays open after it is closed.
+    std::optional<FolderStream> stream = openFolder(descriptor_.get(), ".", 0);
+    if (!stream)
+        return entries;
+    while (const dirent* item = ::readdir(stream->get())) {
+        if (isDotOrDotDot(item->d_name))
+            continue;
+        FolderEntry entry;
+        entry.name = item->d_name;
+        unsigned char type = item->d_type;
+        if (type == DT_UNKNOWN) {
+            struct stat info{};
+            if (::fstatat(descriptor_.get(), item->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0)
+                type = static_cast<unsigned char>(IFTODT(info.st_mode));
+        }
+        entry.isLink = type == DT_LNK;
+        entry.kind = type == DT_UNKNOWN ? ItemKind::Missing : entry.isLink ? ItemKind::Other : kindOfType(type);
+        entries.push_back(std::move(entry));
+    }
+    std::sort(entries.begin(), entries.end(),
+              [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
+    return entries;
+}
+
+std::optional<quint64> OpenFolder::ownSize(const std::string& name) const
+{
+    return ownSizeAt(descriptor_.get(), name.c_str());
+}
+
+std::optional<std::string> OpenFolder::linkTarget(const std::string& name) const
+{
+    return linkTargetAt(descriptor_.get(), name.c_str());
+}
+
+bool useOwnDescriptorTable()
+{
+    return ::unshare(CLONE_FILES) == 0;
 }
 
 std::optional<QStringList> folderEntryNames(const QString& folder)

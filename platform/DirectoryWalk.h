@@ -8,10 +8,14 @@
 #include <QString>
 #include <QStringList>
 
+#include "platform/Descriptor.h"
+
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace platform {
 
@@ -69,6 +73,55 @@ using WalkVisitor = std::function<WalkStep(const WalkEntry&)>;
 // a branch deeper than the process's descriptor limit is not entered below that depth.
 // Fails only when folder itself cannot be opened as a folder.
 [[nodiscard]] Status walkTree(const QString& folder, const WalkVisitor& visit);
+
+// One entry of a folder listed by OpenFolder::sortedEntries.
+struct FolderEntry {
+    std::string name;               // the file system's bytes
+    ItemKind kind = ItemKind::Other;  // of the entry itself: Folder, File, Other; Missing when it vanished
+    bool isLink = false;            // a symbolic link (kind is then Other)
+};
+
+// An open folder, for walks that go through two trees side by side a folder at a time, and for
+// the files and folders below it, named relative to it.
+class OpenFolder {
+public:
+    // Opens the folder at path (a final link followed). Fails when it is no folder or cannot be
+    // opened.
+    [[nodiscard]] static std::optional<OpenFolder> open(const QString& path, Status* failure = nullptr);
+
+    // Opens the entry name of this folder, a real folder only: a link to a folder is not followed.
+    [[nodiscard]] std::optional<OpenFolder> openChild(const std::string& name) const;
+
+    // Opens the folder at relativePath below this one ("sub/inner"), through real folders only:
+    // a link anywhere on the way is not followed.
+    [[nodiscard]] std::optional<OpenFolder> openBelow(const std::string& relativePath) const;
+
+    // The entries directly inside, hidden ones included, without "." and "..", in byte order of
+    // their names. The kind comes from the listing; the file system is asked again only where the
+    // listing does not tell. A read error ends the listing as its end does.
+    [[nodiscard]] std::vector<FolderEntry> sortedEntries() const;
+
+    // The size of name itself (a link's own size); nullopt when it can no longer be asked about.
+    // name may be a path below this folder ("sub/b.txt").
+    [[nodiscard]] std::optional<quint64> ownSize(const std::string& name) const;
+
+    // What the link name points at, as its own bytes; nullopt when it is no link or cannot be read.
+    [[nodiscard]] std::optional<std::string> linkTarget(const std::string& name) const;
+
+    [[nodiscard]] int descriptor() const { return descriptor_.get(); }
+
+private:
+    explicit OpenFolder(Descriptor descriptor) : descriptor_(std::move(descriptor)) {}
+
+    Descriptor descriptor_;
+};
+
+// Gives the calling thread a descriptor table of its own, a copy of the process's, so that a
+// thread that opens and closes many files does not contend for the shared table's lock with the
+// others. Descriptors it opens from then on are its own: no other thread can use them, and those
+// it leaves open are closed when it ends. False, and the table stays shared, where the system
+// refuses.
+[[nodiscard]] bool useOwnDescriptorTable();
 
 // The names directly inside folder, hidden ones included, without "." and "..", in the file
 // system's order. Nullopt when folder is missing, not a folder or cannot be read.

@@ -2,6 +2,7 @@
 // once (a digest, say) without holding the whole file in memory.
 #pragma once
 
+#include "platform/Descriptor.h"
 #include "platform/Status.h"
 
 #include <QString>
@@ -9,6 +10,7 @@
 #include <cstddef>
 #include <functional>
 #include <span>
+#include <string>
 
 namespace platform {
 
@@ -19,5 +21,30 @@ namespace platform {
 // it were consumed. buffer must not be empty.
 [[nodiscard]] Status readFileInPieces(const QString& path, std::span<std::byte> buffer,
                                       const std::function<void(std::span<const std::byte>)>& consume);
+
+// A regular file open for reading through once, named relative to an open folder (a descriptor,
+// say OpenFolder's), so that reading many files of one tree does not resolve a long path each time.
+class FileReader {
+public:
+    // Opens relativePath ("sub/b.txt") below the folder. A symbolic link in its last component is
+    // not followed, and a folder, device or pipe is refused without waiting on it.
+    FileReader(int folderDescriptor, const std::string& relativePath);
+
+    // Why the file could not be opened; success when it is open.
+    [[nodiscard]] const Status& status() const { return status_; }
+
+    // The file's length when it was opened (0 when it is not open).
+    [[nodiscard]] quint64 size() const { return size_; }
+
+    // As readFileInPieces: the bytes to consume in order, at most buffer.size() at a time.
+    [[nodiscard]] Status readInPieces(std::span<std::byte> buffer,
+                                      const std::function<void(std::span<const std::byte>)>& consume);
+
+private:
+    Descriptor file_;
+    Status status_;
+    quint64 size_ = 0;
+    std::string name_;  // for the messages of failures
+};
 
 }  // namespace platform

@@ -3,14 +3,20 @@
 
 #include "platform/Trash.h"
 
+#include "platform/Descriptor.h"
 #include "platform/FileSystem.h"
 #include "platform/Paths.h"
+#include "platform/RetryOnInterrupt.h"
 
 #include <QStringList>
 
+#include <climits>
 #include <memory>
+#include <string>
 
 #include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace platform {
@@ -23,16 +29,62 @@ struct ErrorRelease {
     void operator()(GError* error) const { g_error_free(error); }
 };
 
-// Where the item itself lives, every link above it resolved but a final link kept, so that a
-// path reached through a link into the Trash is still seen to be there.
-std::optional<QString> itemLocation(const QString& path)
+// The path the kernel gives an open folder in /proc/self/fd, every link on the way resolved: one
+// readlink, where realpath reads every component of the path in turn (and the paths trashed can be
+// deep). Nullopt where /proc does not answer.
+std::optional<QString> kernelPathOf(int folder)
+{
+    const std::string link = "/proc/self/fd/" + std::to_string(folder);
+    char resolved[PATH_MAX];
+    const ssize_t length = ::readlink(link.c_str(), resolved, sizeof resolved);
+    if (length <= 0 || size_t(length) >= sizeof resolved || resolved[0] != '/')
+        return std::nullopt;
+    return fromNativePath(QByteArray(resolved, length));
+}
+
+// The folder at path with every link on the way resolved.
+std::optional<QString> resolvedFolder(const QString& path)
+{
+    const Descriptor folder(retryOnInterrupt(
+        [&] { return ::open(toNativePath(path).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC); }));
+    std::optional<QString> resolved = folder.isOpen() ? kernelPathOf(folder.get()) : std::nullopt;
+    return resolved ? resolved : resolvedPath(path);
+}
+
+// Whether the item is there, and where it lives, every link above it resolved but a final link
+// kept, so that a path reached through a link into the Trash is still seen to be there. One open
+// of the folder that holds it answers both: the item is asked about in it, and the kernel names it.
+struct ItemPlace {
+    bool missing = false;
+    std::optional<QString> location;  // nullopt, errno set, when it could not be resolved
+};
+
+ItemPlace placeOf(const QString& path)
 {
     const qsizetype slash = path.lastIndexOf(u'/');
     const QString name = path.mid(slash + 1);
-    const std::optional<QString> parent = resolvedPath(slash <= 0 ? QStringLiteral("/") : path.left(slash));
-    if (!parent)
-        return std::nullopt;
-    return joinPath(*parent, name);
+    const QString parentPath = slash <= 0 ? QStringLiteral("/") : path.left(slash);
+    if (name.isEmpty()) {
+        // "/" itself, or a path that ends with "/": the whole path is asked about.
+        if (itemKindNoFollow(path) == ItemKind::Missing)
+            return {true, std::nullopt};
+        const std::optional<QString> parent = resolvedFolder(parentPath);
+        return {false, parent ? std::optional<QString>(joinPath(*parent, name)) : std::nullopt};
+    }
+    const Descriptor parent(retryOnInterrupt(
+        [&] { return ::open(toNativePath(parentPath).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC); }));
+    if (!parent.isOpen())
+        return {errno == ENOENT || errno == ENOTDIR, std::nullopt};
+    struct stat info {};
+    if (::fstatat(parent.get(), toNativePath(name).constData(), &info, AT_SYMLINK_NOFOLLOW) != 0 &&
+        (errno == ENOENT || errno == ENOTDIR))
+        return {true, std::nullopt};
+    std::optional<QString> folder = kernelPathOf(parent.get());
+    if (!folder)
+        folder = resolvedPath(parentPath);
+    if (!folder)
+        return {false, std::nullopt};
+    return {false, joinPath(*folder, name)};
 }
 
 // True for a path inside one of the Trash folders: the home Trash, a file system's own
@@ -40,7 +92,7 @@ std::optional<QString> itemLocation(const QString& path)
 bool isInsideTrash(const QString& location)
 {
     const QString homeTrash = joinPath(fromNativePath(QByteArray(g_get_user_data_dir())), QStringLiteral("Trash"));
-    const QString resolvedHomeTrash = resolvedPath(homeTrash).value_or(homeTrash);
+    const QString resolvedHomeTrash = resolvedFolder(homeTrash).value_or(homeTrash);
     if (location == resolvedHomeTrash || location.startsWith(resolvedHomeTrash + u'/'))
         return true;
     const QString user = QString::number(::getuid());
@@ -60,12 +112,12 @@ Status moveToTrash(const QString& path)
 {
     if (!isUsablePath(path) || !path.startsWith(u'/'))
         return Status::failure(EINVAL, QStringLiteral("moveToTrash: not an absolute path: ") + path);
-    if (itemKindNoFollow(path) == ItemKind::Missing)
+    const ItemPlace place = placeOf(path);
+    if (place.missing)
         return Status::failure(ENOENT, QStringLiteral("moveToTrash: nothing at ") + path);
-    const std::optional<QString> location = itemLocation(path);
-    if (!location)
+    if (!place.location)
         return errnoStatus("realpath", path);
-    if (isInsideTrash(*location))
+    if (isInsideTrash(*place.location))
         return Status::failure(EINVAL, QStringLiteral("moveToTrash: already in the Trash: ") + path);
 
     const std::unique_ptr<GFile, ObjectRelease> file(g_file_new_for_path(toNativePath(path).constData()));

@@ -1,4 +1,4 @@
-// CSV line splitting in three passes: hide quoted commas, split, restore them.
+// CSV line splitting in one scan of the line.
 #include "text/BrenvoCsv.h"
 
 #include "platform/EmptyText.h"
@@ -17,36 +17,50 @@ const QString comma = QStringLiteral(",");
 const QString protectedComma = QStringLiteral("<$_work_comma_$>");
 constexpr QChar quoteMark = u'"';
 
-// The subject with its quote marks removed and every comma between a pair of them hidden.
-QString joinQuotedParts(const QString& subject)
-{
-    const QStringView text(subject);
-    QString joined;
-    joined.reserve(subject.size());
-    qsizetype rest = 0;
-    while (true) {
-        const qsizetype opening = text.indexOf(quoteMark, rest);
-        if (opening < 0) {
-            joined.append(text.sliced(rest));
-            break;
+// Builds one field from the pieces of the subject it is made of (the text between quote marks
+// and around them). A field of one piece, the usual case, is copied once, when it is taken.
+class FieldText {
+public:
+    explicit FieldText(const QChar* subject) : subject_(subject) {}
+
+    void addPiece(qsizetype begin, qsizetype end)
+    {
+        if (begin == end)
+            return;
+        if (!assembled_ && firstBegin_ < 0) {
+            firstBegin_ = begin;
+            firstEnd_ = end;
+            return;
         }
-        joined.append(text.sliced(rest, opening - rest));
-        rest = opening + 1;
-        const qsizetype closing = text.indexOf(quoteMark, rest);
-        if (closing < 0) {
-            // No quote mark follows, so the loop ends on the next round and this is logged once.
-            platform::log(QStringLiteral("CsvStringError!! DQ-NG  --- ") + subject);
-            continue;
+        if (!assembled_) {
+            text_ = QString(subject_ + firstBegin_, firstEnd_ - firstBegin_);
+            assembled_ = true;
         }
-        const QStringView quoted = text.sliced(rest, closing - rest);
-        if (quoted.contains(u','))
-            joined.append(BrenvoReplace::replaceOfString(quoted.toString(), comma, protectedComma));
-        else
-            joined.append(quoted);
-        rest = closing + 1;
+        text_.append(subject_ + begin, end - begin);
     }
-    return joined;
-}
+
+    // The field, never null, and a fresh start for the next one.
+    QString take()
+    {
+        QString field;
+        if (assembled_)
+            field = std::exchange(text_, QString());
+        else if (firstBegin_ >= 0)
+            field = QString(subject_ + firstBegin_, firstEnd_ - firstBegin_);
+        else
+            field = platform::emptyText();
+        assembled_ = false;
+        firstBegin_ = -1;
+        return field;
+    }
+
+private:
+    const QChar* subject_;
+    QString text_;
+    bool assembled_ = false;
+    qsizetype firstBegin_ = -1;
+    qsizetype firstEnd_ = -1;
+};
 
 QString trimBlanks(const QString& field)
 {
@@ -58,6 +72,8 @@ QString trimBlanks(const QString& field)
         --end;
     if (begin == end)
         return platform::emptyText();
+    if (begin == 0 && end == field.size())
+        return field;
     return field.sliced(begin, end - begin);
 }
 
@@ -67,26 +83,59 @@ std::optional<QStringList> csvStringSeparate(const QString& subject)
 {
     if (subject.isNull())
         return std::nullopt;
-    const QString joined = joinQuotedParts(subject);
-    const QStringView text(joined);
+    // Hiding the quoted commas behind the placeholder, splitting the joined text at the other
+    // commas and putting the hidden ones back gives exactly what this one scan gives: quote marks
+    // pair up in order and are dropped, a comma between a pair stays in its field, every other
+    // comma ends one. The placeholder holds no comma and cannot overlap itself, so the only
+    // placeholders left to turn into commas are those the subject's own text forms within a field
+    // (also across dropped quote marks).
+    const QStringView text(subject);
+    const qsizetype size = text.size();
+    qsizetype unmatchedQuote = -1;
+    if (text.count(quoteMark) % 2 == 1) {
+        unmatchedQuote = text.lastIndexOf(quoteMark);
+        platform::log(QStringLiteral("CsvStringError!! DQ-NG  --- ") + subject);
+    }
+    const bool mayHoldPlaceholder = text.contains(u'<');
+
     QStringList fields;
-    // The placeholder holds no comma, so each one lies inside a single field; finding them in the
-    // joined text as the split goes keeps the restore pass to one scan of the line.
-    qsizetype placeholder = text.indexOf(protectedComma);
-    qsizetype fieldStart = 0;
-    while (true) {
-        qsizetype fieldEnd = text.indexOf(u',', fieldStart);
-        if (fieldEnd < 0)
-            fieldEnd = text.size();
-        QString field = fieldEnd > fieldStart ? text.sliced(fieldStart, fieldEnd - fieldStart).toString() : platform::emptyText();
-        if (placeholder >= 0 && placeholder < fieldEnd) {
-            field = BrenvoReplace::replaceOfString(field, protectedComma, comma);
-            placeholder = text.indexOf(protectedComma, fieldEnd);
+    fields.reserve(text.count(u',') + 1);
+    FieldText field(text.data());
+    const auto endField = [&] {
+        QString taken = field.take();
+        if (mayHoldPlaceholder && taken.contains(protectedComma))
+            taken = BrenvoReplace::replaceOfString(taken, protectedComma, comma);
+        fields.append(std::move(taken));
+    };
+    qsizetype nextComma = text.indexOf(u',');
+    qsizetype nextQuote = text.indexOf(quoteMark);
+    qsizetype pieceBegin = 0;
+    for (;;) {
+        if (nextComma >= 0 && (nextQuote < 0 || nextComma < nextQuote)) {
+            field.addPiece(pieceBegin, nextComma);
+            endField();
+            pieceBegin = nextComma + 1;
+            nextComma = text.indexOf(u',', pieceBegin);
+            continue;
         }
-        fields.append(std::move(field));
-        if (fieldEnd == text.size())
+        if (nextQuote < 0) {
+            field.addPiece(pieceBegin, size);
+            endField();
             return fields;
-        fieldStart = fieldEnd + 1;
+        }
+        field.addPiece(pieceBegin, nextQuote);
+        if (nextQuote == unmatchedQuote) {
+            // Dropped, and the commas after it separate fields.
+            pieceBegin = nextQuote + 1;
+            nextQuote = -1;
+            continue;
+        }
+        const qsizetype closing = text.indexOf(quoteMark, nextQuote + 1);
+        field.addPiece(nextQuote + 1, closing);
+        pieceBegin = closing + 1;
+        nextQuote = text.indexOf(quoteMark, pieceBegin);
+        if (nextComma >= 0 && nextComma < pieceBegin)
+            nextComma = text.indexOf(u',', pieceBegin);
     }
 }
 

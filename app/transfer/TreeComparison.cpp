@@ -1,8 +1,10 @@
-// Tree comparison: two listings merged in path order, then the digests of same-sized files.
+// Tree comparison: both trees walked side by side a folder at a time, files hashed as they come;
+// or two listings made already, merged in path order, then the digests of same-sized files.
 #include "TreeComparison.h"
 
 #include "TreeListing.h"
 
+#include "platform/DirectoryWalk.h"
 #include "platform/FileReading.h"
 #include "platform/Paths.h"
 
@@ -10,11 +12,17 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <system_error>
 #include <thread>
+#include <utility>
+#include <variant>
+#include <vector>
 
 namespace Transfer {
 namespace {
@@ -78,18 +86,305 @@ QString pathBelow(const QString& folder, const std::string& relativePath)
     return platform::joinPath(folder, platform::fromNativePath(QByteArray::fromStdString(relativePath)));
 }
 
+
+ListedKind listedKindOf(const platform::FolderEntry& entry)
+{
+    if (entry.isLink)
+        return ListedKind::Link;
+    switch (entry.kind) {
+    case platform::ItemKind::Folder: return ListedKind::Folder;
+    case platform::ItemKind::File: return ListedKind::File;
+    default: return ListedKind::Other;
+    }
+}
+
+// What one thread needs to hash files: a buffer and a hash state of its own.
+struct Hasher {
+    std::vector<std::byte> buffer = std::vector<std::byte>(size_t(256) * 1024);
+    std::unique_ptr<XXH3_state_t, StateDeleter> state{XXH3_createState()};
+
+    // The digest of the open file's bytes, or nullopt when they could not all be read.
+    std::optional<XXH128_hash_t> digestOf(platform::FileReader& file)
+    {
+        if (!state)
+            return std::nullopt;
+        XXH3_128bits_reset(state.get());
+        const platform::Status status = file.readInPieces(buffer, [&](std::span<const std::byte> piece) {
+            XXH3_128bits_update(state.get(), piece.data(), piece.size());
+        });
+        if (!status.ok())
+            return std::nullopt;
+        return XXH3_128bits_digest(state.get());
+    }
+};
+
+// A folder that is a folder on both sides, to be opened and compared: its path below both roots
+// ("Portrait/Deep").
+struct FolderWork {
+    std::string path;
+};
+
+// Files of one folder that are files on both sides, to be compared by size and bytes.
+struct FileWork {
+    std::string folderPath;  // "" for the roots themselves
+    std::vector<std::string> names;
+};
+
+// Walks both trees together a folder at a time, each folder's two listings sorted and merged, and
+// compares the files that are files on both sides in batches. Folders and batches are shared out
+// among a few threads, the most recent work first, so what waits stays near the branches being
+// walked: memory does not grow with the number of files. Work names folders by their paths below
+// the roots, so that each helper thread can keep a descriptor table of its own (opening and
+// closing files in a shared one makes the threads queue for its lock); every file is opened by
+// its name in its open folder.
+class Comparison {
+public:
+    Comparison(platform::OpenFolder original, platform::OpenFolder copy, ListedEntries entries)
+        : originalRoot_(std::move(original)), copyRoot_(std::move(copy)), entries_(entries)
+    {
+    }
+
+    std::vector<Difference> run()
+    {
+        Hasher hasher;
+        compareFolderPair(originalRoot_, copyRoot_, std::string(), hasher);
+        work(hasher);
+        for (std::thread& helper : helpers_) helper.join();
+        std::sort(differences_.begin(), differences_.end(),
+                  [](const Difference& a, const Difference& b) { return a.relativePath < b.relativePath; });
+        return std::move(differences_);
+    }
+
+private:
+    using Work = std::variant<FolderWork, FileWork>;
+
+    static constexpr size_t kBatchFiles = 32;
+    // Threads pay for themselves once there are more than a few files to share.
+    static constexpr size_t kWorthSharingFiles = 64;
+
+    void report(DifferenceKind kind, std::string path)
+    {
+        const std::lock_guard lock(mutex_);
+        differences_.push_back({kind, std::move(path)});
+    }
+
+    void push(Work work)
+    {
+        std::unique_lock lock(mutex_);
+        waiting_.push_back(std::move(work));
+        ++unfinished_;
+        const bool wake = idle_ > 0;
+        lock.unlock();
+        if (wake)
+            changed_.notify_one();
+    }
+
+    // Does waiting work until there is none left anywhere.
+    void work(Hasher& hasher)
+    {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            if (waiting_.empty()) {
+                if (unfinished_ == 0)
+                    return;
+                ++idle_;
+                changed_.wait(lock, [&] { return !waiting_.empty() || unfinished_ == 0; });
+                --idle_;
+                continue;
+            }
+            const Work next = std::move(waiting_.back());
+            waiting_.pop_back();
+            lock.unlock();
+            if (const FolderWork* folder = std::get_if<FolderWork>(&next))
+                compareFolder(*folder, hasher);
+            else
+                compareFiles(std::get<FileWork>(next), hasher);
+            lock.lock();
+            if (--unfinished_ == 0) {
+                lock.unlock();
+                changed_.notify_all();
+                lock.lock();
+            }
+        }
+    }
+
+    void startHelpers()
+    {
+        const size_t threadCount = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 8);
+        try {
+            for (size_t helper = 1; helper < threadCount; ++helper)
+                helpers_.emplace_back([this] {
+                    // The roots' descriptors are copied into the new table; what the thread opens
+                    // it closes itself. Where the table stays shared, the work is the same.
+                    (void)platform::useOwnDescriptorTable();
+                    Hasher hasher;
+                    work(hasher);
+                });
+        } catch (const std::system_error&) {
+            // Fewer threads, or none: the first thread does what is left.
+        }
+    }
+
+    [[nodiscard]] std::optional<platform::OpenFolder> openBelow(const platform::OpenFolder& root,
+                                                                const std::string& path) const
+    {
+        return root.openBelow(path.empty() ? std::string(".") : path);
+    }
+
+    // Opens a folder found on both sides. Where one side cannot be opened it lists nothing there,
+    // so what the other side holds directly inside is reported; neither, and nothing is.
+    void compareFolder(const FolderWork& folder, Hasher& hasher)
+    {
+        const std::optional<platform::OpenFolder> original = openBelow(originalRoot_, folder.path);
+        const std::optional<platform::OpenFolder> copy = openBelow(copyRoot_, folder.path);
+        if (original && copy) {
+            compareFolderPair(*original, *copy, folder.path, hasher);
+            return;
+        }
+        const std::string prefix = folder.path + '/';
+        if (original) {
+            for (const platform::FolderEntry& entry : original->sortedEntries())
+                report(DifferenceKind::MissingFromCopy, prefix + entry.name);
+        } else if (copy) {
+            for (const platform::FolderEntry& entry : copy->sortedEntries())
+                report(DifferenceKind::OnlyInCopy, prefix + entry.name);
+        }
+    }
+
+    // Merges the two sorted listings of a folder: entries on one side only and entries of two kinds
+    // are told at once, links compared here, files and folders left as work.
+    void compareFolderPair(const platform::OpenFolder& original, const platform::OpenFolder& copy,
+                           const std::string& path, Hasher& hasher)
+    {
+        const std::string prefix = path.empty() ? std::string() : path + '/';
+        std::vector<platform::FolderEntry> left = original.sortedEntries();
+        std::vector<platform::FolderEntry> right = copy.sortedEntries();
+        if (path.empty() && entries_ == ListedEntries::VisibleTopLevel) {
+            const auto hidden = [](const platform::FolderEntry& entry) { return entry.name.front() == '.'; };
+            std::erase_if(left, hidden);
+            std::erase_if(right, hidden);
+        }
+
+        FileWork files{path, {}};
+        auto leftEntry = left.begin();
+        auto rightEntry = right.begin();
+        while (leftEntry != left.end() || rightEntry != right.end()) {
+            if (rightEntry == right.end() || (leftEntry != left.end() && leftEntry->name < rightEntry->name)) {
+                report(DifferenceKind::MissingFromCopy, prefix + leftEntry->name);
+                ++leftEntry;
+                continue;
+            }
+            if (leftEntry == left.end() || rightEntry->name < leftEntry->name) {
+                report(DifferenceKind::OnlyInCopy, prefix + rightEntry->name);
+                ++rightEntry;
+                continue;
+            }
+            std::string& name = leftEntry->name;
+            const ListedKind kind = listedKindOf(*leftEntry);
+            if (kind != listedKindOf(*rightEntry)) {
+                report(DifferenceKind::KindDiffers, prefix + name);
+            } else if (kind == ListedKind::Link) {
+                const std::optional<std::string> leftTarget = original.linkTarget(name);
+                const std::optional<std::string> rightTarget = copy.linkTarget(name);
+                if (!leftTarget || !rightTarget)
+                    report(DifferenceKind::Unreadable, prefix + name);
+                else if (*leftTarget != *rightTarget)
+                    report(DifferenceKind::LinkTargetDiffers, prefix + name);
+            } else if (kind == ListedKind::File) {
+                files.names.push_back(std::move(name));
+                if (files.names.size() == kBatchFiles)
+                    queueFiles(std::exchange(files, FileWork{path, {}}));
+            } else if (kind == ListedKind::Folder) {
+                push(FolderWork{prefix + name});
+            }
+            ++leftEntry;
+            ++rightEntry;
+        }
+        // The last few files are compared here and now, in the folders open already.
+        for (const std::string& name : files.names) compareFile(original, copy, prefix, name, hasher);
+    }
+
+    void queueFiles(FileWork files)
+    {
+        push(std::move(files));
+        // Until the helpers start only the first thread runs, so the count needs no lock.
+        if (!helpersStarted_ && (filesSeen_ += kBatchFiles) >= kWorthSharingFiles) {
+            helpersStarted_ = true;
+            startHelpers();
+        }
+    }
+
+    void compareFiles(const FileWork& files, Hasher& hasher)
+    {
+        const std::string prefix = files.folderPath.empty() ? std::string() : files.folderPath + '/';
+        const std::optional<platform::OpenFolder> original = openBelow(originalRoot_, files.folderPath);
+        const std::optional<platform::OpenFolder> copy = openBelow(copyRoot_, files.folderPath);
+        for (const std::string& name : files.names) {
+            if (original && copy)
+                compareFile(*original, *copy, prefix, name, hasher);
+            else
+                report(DifferenceKind::Unreadable, prefix + name);  // the folder went meanwhile
+        }
+    }
+
+    // Files are compared by size, then by digest. A side that cannot be opened still has its size
+    // asked, so that a size that differs is told as such.
+    void compareFile(const platform::OpenFolder& original, const platform::OpenFolder& copy, const std::string& prefix,
+                     const std::string& name, Hasher& hasher)
+    {
+        platform::FileReader left(original.descriptor(), name);
+        platform::FileReader right(copy.descriptor(), name);
+        const std::optional<quint64> leftSize = left.status().ok() ? left.size() : original.ownSize(name);
+        const std::optional<quint64> rightSize = right.status().ok() ? right.size() : copy.ownSize(name);
+        if (!leftSize || !rightSize) {
+            report(DifferenceKind::Unreadable, prefix + name);
+            return;
+        }
+        if (*leftSize != *rightSize) {
+            report(DifferenceKind::SizeDiffers, prefix + name);
+            return;
+        }
+        // Empty files are read too: one that cannot be opened is still a fault to report.
+        if (!left.status().ok() || !right.status().ok()) {
+            report(DifferenceKind::Unreadable, prefix + name);
+            return;
+        }
+        const std::optional<XXH128_hash_t> leftDigest = hasher.digestOf(left);
+        const std::optional<XXH128_hash_t> rightDigest = leftDigest ? hasher.digestOf(right) : std::nullopt;
+        if (!leftDigest || !rightDigest)
+            report(DifferenceKind::Unreadable, prefix + name);
+        else if (!XXH128_isEqual(*leftDigest, *rightDigest))
+            report(DifferenceKind::ContentDiffers, prefix + name);
+    }
+
+    const platform::OpenFolder originalRoot_;
+    const platform::OpenFolder copyRoot_;
+    const ListedEntries entries_;
+    // Written by the first thread before any helper starts, only read after.
+    bool helpersStarted_ = false;
+    size_t filesSeen_ = 0;
+    std::vector<std::thread> helpers_;  // the first thread's alone
+
+    std::mutex mutex_;  // guards what follows
+    std::condition_variable changed_;
+    std::vector<Work> waiting_;  // the most recent last
+    size_t unfinished_ = 0;      // waiting or being done
+    size_t idle_ = 0;
+    std::vector<Difference> differences_;
+};
+
 }  // namespace
 
 TreeComparison compareTrees(const QString& original, const QString& copy, ListedEntries entries)
 {
     TreeComparison result;
-    TreeListing originalListing;
-    TreeListing copyListing;
-    result.status = listTree(original, entries, originalListing);
-    if (result.status.ok())
-        result.status = listTree(copy, entries, copyListing);
-    if (result.status.ok())
-        result.differences = compareListings(original, originalListing, copy, copyListing);
+    std::optional<platform::OpenFolder> originalRoot = platform::OpenFolder::open(original, &result.status);
+    if (!originalRoot)
+        return result;
+    std::optional<platform::OpenFolder> copyRoot = platform::OpenFolder::open(copy, &result.status);
+    if (!copyRoot)
+        return result;
+    result.differences = Comparison(std::move(*originalRoot), std::move(*copyRoot), entries).run();
     return result;
 }
 

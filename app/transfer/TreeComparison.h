@@ -36,11 +36,13 @@ struct TreeComparison {
     std::vector<Difference> differences;  // in the byte order of the paths; none for equal trees
 };
 
-// Walks both folders and compares the entries that entries selects on each side. Links are
-// compared by the text they hold and never followed; other items (pipes, devices) by their kind.
-// Files of one size are compared by an XXH3 digest of their bytes, each file read once, several at
-// a time on large trees. Where a folder is missing from one side, or is something else there, only
-// the folder is reported, not each entry below it.
+// Walks both folders together, a folder at a time, and compares the entries that entries selects
+// on each side. Links are compared by the text they hold and never followed; other items (pipes,
+// devices) by their kind. Files of one size are compared by an XXH3 digest of their bytes, each
+// file read once, several at a time on large trees, while the walk goes on; memory does not grow
+// with the number of files. Where a folder is missing from one side, or is something else there,
+// only the folder is reported, not each entry below it; where a folder cannot be opened on one
+// side, what the other holds directly inside it is reported.
 [[nodiscard]] TreeComparison compareTrees(const QString& original, const QString& copy,
                                           ListedEntries entries = ListedEntries::All);
 

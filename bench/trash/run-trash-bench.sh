@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The Trash benchmark: BrenvoPath::moveTrashFileOrFolder (through the Finder script and the
 # interpreter) against `gio trash`, both given the same N files of one folder as arguments, each a
-# whole process, alternating, with the Trash emptied and the files made afresh before every run
-# (untimed). HOME and XDG_DATA_HOME point into DATA_DIR, so the Trash is DATA_DIR's own. Prints
-# medians, the ratio and peak memory (maximum resident set size).
+# whole process, alternating, the order turning every round, with the Trash emptied and the files
+# made afresh and written back before every run (untimed). HOME and XDG_DATA_HOME point into
+# DATA_DIR, so the Trash is DATA_DIR's own. Prints medians, the ratio and peak memory (maximum
+# resident set size).
 #
 #   bench/trash/run-trash-bench.sh BUILD_DIR [DATA_DIR] [ROUNDS] [FILES]
 #
@@ -26,11 +27,13 @@ trap 'rm -rf "$data"' EXIT
 export HOME=$data/home XDG_DATA_HOME=$data/home/.local/share
 mkdir -p "$HOME"
 
-# A fresh folder of files with blanks and non-ASCII in their names, and an empty Trash.
+# A fresh folder of files with blanks and non-ASCII in their names, and an empty Trash, written
+# back to the disk (sync) so that the timed command does not pay for the set-up's writes.
 prepare() {
   rm -rf "$XDG_DATA_HOME/Trash" "$data/items"
   mkdir -p "$data/items"
   (cd "$data/items" && for ((i = 0; i < files; i++)); do printf 'item %d\n' "$i" > "photo $i 写真.jpg"; done)
+  sync
 }
 
 # Wall time in seconds of one run on fresh files, checked to have emptied the folder.
@@ -55,9 +58,15 @@ peak_kib() {
 seconds "$timing" > /dev/null  # warm-up
 seconds gio trash > /dev/null
 ours=() peer=()
+# The order turns every round, so that neither side always follows the other.
 for ((i = 0; i < rounds; i++)); do
-  ours+=("$(seconds "$timing")")
-  peer+=("$(seconds gio trash)")
+  if ((i % 2 == 0)); then
+    ours+=("$(seconds "$timing")")
+    peer+=("$(seconds gio trash)")
+  else
+    peer+=("$(seconds gio trash)")
+    ours+=("$(seconds "$timing")")
+  fi
 done
 mo=$(printf '%s\n' "${ours[@]}" | median)
 mp=$(printf '%s\n' "${peer[@]}" | median)

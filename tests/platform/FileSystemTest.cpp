@@ -1,4 +1,5 @@
 // Tests of the kind queries: what is there, what is not, and what cannot be looked at.
+#include "platform/DirectoryWalk.h"
 #include "platform/FileHandle.h"
 #include "platform/FileSystem.h"
 #include "support/StepAsNobody.h"
@@ -103,6 +104,25 @@ TEST_F(FileSystemTest, ADurableWriteToABareNameStaysInTheCurrentFolder)
     if (!step.skipReason.isEmpty())
         GTEST_SKIP() << step.skipReason.toStdString();
     EXPECT_EQ(step.exitCode, 0) << step.output.toStdString();
+}
+
+TEST_F(FileSystemTest, AFolderIsOpenedBelowAnotherThroughRealFoldersOnly)
+{
+    writeFile(QStringLiteral("root/a/b/file"), "x");
+    makeLink(QStringLiteral("root/via"), QStringLiteral("a"));
+    makeLink(QStringLiteral("root/a/last"), QStringLiteral("b"));
+    const std::optional<platform::OpenFolder> root = platform::OpenFolder::open(pathOf(QStringLiteral("root")));
+    ASSERT_TRUE(root.has_value());
+
+    const std::optional<platform::OpenFolder> inner = root->openBelow("a/b");
+    ASSERT_TRUE(inner.has_value());
+    const std::vector<platform::FolderEntry> entries = inner->sortedEntries();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].name, "file");
+    for (const char* throughLink : {"via/b", "a/last", "../root/a"}) {
+        SCOPED_TRACE(throughLink);
+        EXPECT_FALSE(root->openBelow(throughLink).has_value());
+    }
 }
 
 }  // namespace

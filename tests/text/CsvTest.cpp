@@ -60,6 +60,18 @@ TEST(CsvStringSeparate, SplitsAtCommasOutsideQuotes)
     expectCases(BrenvoCsv::csvStringSeparate, cases);
 }
 
+// The placeholder the subject's own text forms once quote marks are dropped reads as a comma too;
+// a quoted comma beside placeholder-like text stays the one comma it was.
+TEST(CsvStringSeparate, APlaceholderFormedAcrossQuoteMarksIsAComma)
+{
+    const CsvCase cases[] = {
+        {u"a<$_wo\"rk_comma_$>\"b,c"_qs, {u"a,b"_qs, u"c"_qs}, false},
+        {u"\"<$_work_comma_$,>\""_qs, {u"<$_work_comma_$,>"_qs}, false},
+        {u"<$_work_\"comma_$>,\"x,\"<$_work_comma_$>"_qs, {u",,x"_qs, u","_qs}, true},
+    };
+    expectCases(BrenvoCsv::csvStringSeparate, cases);
+}
+
 TEST(CsvStringSeparate, LeavesTheSubjectUnchanged)
 {
     const QString subject = u"a,\"b,c\""_qs;
