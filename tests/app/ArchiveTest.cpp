@@ -121,7 +121,7 @@ protected:
         lay(hostPresets(), {{QStringLiteral("暖色/日本語.qlp"), QByteArray("japanese preset ").repeated(100)}});
         // Larger than what the writer compresses whole: this one is compressed as it is read.
         QByteArray large;
-        for (int i = 0; i < 600000; ++i)
+        for (int i = 0; i < 700000; ++i)
             large += QByteArray::number(i) + ' ';
         lay(hostMattes(), {{QStringLiteral("Portrait/large.qlm"), large}});
         setOldTime(hostMattes() + QStringLiteral("/keep.qlm"));
@@ -439,9 +439,13 @@ TEST_F(ArchiveTest, CtrlCDuringAnArchiveExportRemovesThePartialFile)
                                 environment({{"QL_MASK_PRESET_STOP_AT", "export-archiving"}}), root());
     ASSERT_TRUE(run.waitForStop());
     run.sendSignal(SIGINT);
-    run.resume();
     // Once the program says it is cancelling, the cancel is set; every later entry sees it.
-    while (run.waitForStop() && !run.err().contains(QStringLiteral("キャンセルしています…")))
+    bool stopped = true;
+    while (stopped && !run.err().contains(QStringLiteral("キャンセルしています…"))) {
+        run.resume();
+        stopped = run.waitForStop();
+    }
+    if (stopped)
         run.resume();
     EXPECT_EQ(run.finish(), 130);
     EXPECT_EQ(run.err(), QStringLiteral("キャンセルしています…\n書き出しをキャンセルしました\n途中まで書き出したファイルは削除しました\n"));
