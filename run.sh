@@ -5,6 +5,11 @@
 #   ./run.sh app --demo     the same, against a throwaway home folder with sample Mattes and Presets,
 #                           removed when the window closes
 #   ./run.sh tests          install what is missing, build, run every test
+#   ./run.sh sanitizers     the same with AddressSanitizer and UndefinedBehaviorSanitizer (in
+#                           build-asan): a report anywhere, in a test or a program it runs, fails
+#   ./run.sh thread-sanitizer  the tests of the threaded parts under ThreadSanitizer (in build-tsan)
+#   ./run.sh fuzz [SECONDS] build the fuzz targets with clang's libFuzzer (in build-fuzz) and run
+#                           each for SECONDS (default 60)
 #
 # Each step is quick when nothing changed: packages are only installed when missing, and the
 # build is incremental. BUILD_DIR chooses the build folder (default: build).
@@ -12,6 +17,9 @@ set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 build_dir=${BUILD_DIR:-$here/build}
+sanitizer_build_dir=$here/build-asan
+thread_sanitizer_build_dir=$here/build-tsan
+fuzz_build_dir=$here/build-fuzz
 
 # Debian packages the build, the application and the tests need.
 packages=(
@@ -54,9 +62,12 @@ packages+=(zip)
 packages+=(dpkg-dev file appstream lintian desktop-file-utils)
 # Qt SVG, which draws the window icon from the icon file carried in the program.
 packages+=(qt6-svg-dev)
+# clang and its runtimes (libFuzzer, the sanitizers) for the fuzz targets; the project builds with
+# it as with g++.
+packages+=(clang libclang-rt-14-dev)
 
 usage() {
-  sed -n '2,10p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'
+  sed -n '2,15p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'
 }
 
 install_missing_packages() {
@@ -115,6 +126,92 @@ run_tests() {
   ctest --test-dir "$build_dir" --output-on-failure -j "$(nproc)"
 }
 
+# The whole suite built with AddressSanitizer and UndefinedBehaviorSanitizer. Every process the
+# tests start, the project's programs among them, writes its reports into one folder, so a report
+# from a child fails the run even where the test passed (a child expected to fail, say). Leaks that
+# system libraries keep are left out (tests/sanitizers/leak-sanitizer.supp).
+run_sanitized_tests() {
+  if [ ! -f "$sanitizer_build_dir/build.ninja" ]; then
+    cmake -S "$here" -B "$sanitizer_build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      -DBRENVO_SANITIZE=address,undefined -DBRENVO_BUILD_BENCHMARKS=OFF
+  fi
+  cmake --build "$sanitizer_build_dir"
+  local reports=$sanitizer_build_dir/sanitizer-reports status=0 report
+  rm -rf "$reports"
+  mkdir -p "$reports"
+  ASAN_OPTIONS="halt_on_error=1:abort_on_error=1:detect_leaks=1:log_path=$reports/asan" \
+  UBSAN_OPTIONS="halt_on_error=1:abort_on_error=1:print_stacktrace=1:log_path=$reports/ubsan" \
+  LSAN_OPTIONS="suppressions=$here/tests/sanitizers/leak-sanitizer.supp:print_suppressions=0" \
+    ctest --test-dir "$sanitizer_build_dir" --output-on-failure -j "$(nproc)" || status=$?
+  for report in "$reports"/*; do
+    [ -e "$report" ] || continue
+    echo "Sanitizer report $report:" >&2
+    cat "$report" >&2
+    status=1
+  done
+  return "$status"
+}
+
+# The tests labelled "threads" (the process runner, the transfer's progress and cancel through the
+# command line, verify, the image tool's second thread) built with ThreadSanitizer; only their
+# programs are built. Qt is not built with it, so the calls it makes into the C library are left
+# out (tests/sanitizers/thread-sanitizer.supp).
+run_thread_sanitized_tests() {
+  if [ ! -f "$thread_sanitizer_build_dir/build.ninja" ]; then
+    cmake -S "$here" -B "$thread_sanitizer_build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      -DBRENVO_SANITIZE=thread -DBRENVO_BUILD_BENCHMARKS=OFF
+  fi
+  cmake --build "$thread_sanitizer_build_dir" --target process_test image_tool_test command_line_test \
+    interrupted_run_test copy_folder_test transfer_progress_test tree_comparison_test
+  local reports=$thread_sanitizer_build_dir/sanitizer-reports status=0 report
+  rm -rf "$reports"
+  mkdir -p "$reports"
+  TSAN_OPTIONS="halt_on_error=1:abort_on_error=1:log_path=$reports/tsan:suppressions=$here/tests/sanitizers/thread-sanitizer.supp" \
+    ctest --test-dir "$thread_sanitizer_build_dir" --output-on-failure -j "$(nproc)" -L threads || status=$?
+  for report in "$reports"/*; do
+    [ -e "$report" ] || continue
+    echo "Sanitizer report $report:" >&2
+    cat "$report" >&2
+    status=1
+  done
+  return "$status"
+}
+
+# Each fuzz target under libFuzzer for the given number of seconds, the library instrumented for
+# it and built with AddressSanitizer and UndefinedBehaviorSanitizer. New inputs go to
+# build-fuzz/corpus/NAME, a failing one to build-fuzz/findings/NAME-*; add those worth keeping to
+# tests/fuzz/corpus/NAME, whose replay then runs with every test run.
+run_fuzzers() {
+  local seconds=${1:-60}
+  if ! command -v clang++ > /dev/null; then
+    echo "Fuzzing skipped: it needs clang with libFuzzer (Debian's clang and libclang-rt-14-dev)." >&2
+    return 0
+  fi
+  if [ ! -f "$fuzz_build_dir/build.ninja" ]; then
+    CC=clang CXX=clang++ cmake -S "$here" -B "$fuzz_build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      -DBRENVO_SANITIZE=address,undefined,fuzzer-no-link -DBRENVO_BUILD_BENCHMARKS=OFF
+  fi
+  cmake --build "$fuzz_build_dir" --target brenvo_fuzz_targets
+  local status=0 target name
+  mkdir -p "$fuzz_build_dir/findings"
+  for target in "$fuzz_build_dir"/bin/fuzz_*; do
+    name=${target##*/fuzz_}
+    case "$name" in replay_*) continue ;; esac
+    mkdir -p "$fuzz_build_dir/corpus/$name"
+    echo "Fuzzing $name for $seconds s (log: $fuzz_build_dir/findings/$name.log)"
+    if ! ASAN_OPTIONS=detect_leaks=1 "$target" -max_total_time="$seconds" -print_final_stats=1 \
+        -artifact_prefix="$fuzz_build_dir/findings/$name-" \
+        "$fuzz_build_dir/corpus/$name" "$here/tests/fuzz/corpus/$name" > "$fuzz_build_dir/findings/$name.log" 2>&1; then
+      echo "fuzz_$name found a fault:" >&2
+      grep -E "^(fuzz check failed|==[0-9]+==ERROR|SUMMARY|artifact_prefix|Test unit written)" \
+        "$fuzz_build_dir/findings/$name.log" >&2 || tail -n 20 "$fuzz_build_dir/findings/$name.log" >&2
+      status=1
+    fi
+    grep -E "^stat::number_of_executed_units" "$fuzz_build_dir/findings/$name.log" || true
+  done
+  return "$status"
+}
+
 case "${1:-}" in
   app)
     install_missing_packages
@@ -125,6 +222,18 @@ case "${1:-}" in
     install_missing_packages
     build
     run_tests
+    ;;
+  sanitizers)
+    install_missing_packages
+    run_sanitized_tests
+    ;;
+  thread-sanitizer)
+    install_missing_packages
+    run_thread_sanitized_tests
+    ;;
+  fuzz)
+    install_missing_packages
+    run_fuzzers "${2:-60}"
     ;;
   *)
     usage

@@ -4,6 +4,7 @@
 #include "platform/Descriptor.h"
 #include "platform/Paths.h"
 #include "platform/RetryOnInterrupt.h"
+#include "platform/ThreadSanitizerBuild.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -294,7 +295,13 @@ std::optional<std::string> OpenFolder::linkTarget(const std::string& name) const
 
 bool useOwnDescriptorTable()
 {
+#ifdef BRENVO_THREAD_SANITIZER
+    // ThreadSanitizer tracks descriptors by number for the whole process, so one number open in
+    // two threads' own tables looks to it like one descriptor raced over: the table stays shared.
+    return false;
+#else
     return ::unshare(CLONE_FILES) == 0;
+#endif
 }
 
 std::optional<QStringList> folderEntryNames(const QString& folder)

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <tuple>
 #include <utility>
 
 #include <fcntl.h>
@@ -233,7 +234,12 @@ Status writeFileDurably(const QString& path, const QByteArray& bytes)
         return Status::failure(ENOENT, QStringLiteral("writeFileDurably: empty path, or a NUL in it"));
     const QByteArray native = toNativePath(path);
     // A bare name lives in the current folder, not at the top of the file system.
-    const auto [folder, name] = native.contains('/') ? splitFolder(native) : std::pair(QByteArray("."), native);
+    // Named variables, not a structured binding: the folder is captured by a lambda below, which
+    // clang before version 16 does not allow for a binding.
+    QByteArray folder = QByteArrayLiteral(".");
+    QByteArray name = native;
+    if (native.contains('/'))
+        std::tie(folder, name) = splitFolder(native);
     QByteArray temporary = folder + "/." + name + ".XXXXXX";
     const int descriptor = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (descriptor < 0)

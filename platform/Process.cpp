@@ -5,6 +5,7 @@
 #include "platform/Descriptor.h"
 #include "platform/Paths.h"
 #include "platform/RetryOnInterrupt.h"
+#include "platform/ThreadSanitizerBuild.h"
 
 #include <algorithm>
 #include <array>
@@ -19,6 +20,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <spawn.h>
 #include <pthread.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
@@ -26,6 +28,13 @@
 #include <unistd.h>
 
 extern char** environ;
+
+// ThreadSanitizer's runtime turns vfork into fork, so a vfork child's report of a failed step
+// never reaches the parent. Under it children are started with posix_spawn instead (see
+// spawnChild).
+#ifdef BRENVO_THREAD_SANITIZER
+#define BRENVO_SPAWN_WITH_POSIX_SPAWN 1
+#endif
 
 namespace platform {
 namespace {
@@ -89,6 +98,59 @@ struct ChildSetup {
     const char* volatile failedCall = nullptr;
 };
 
+#ifdef BRENVO_SPAWN_WITH_POSIX_SPAWN
+// The child as posix_spawn makes it, for ThreadSanitizer's builds: the same streams, working
+// folder, process group, signal handlers and mask as becomeChild sets up, and the same failures
+// reported, but no PR_SET_PDEATHSIG, which posix_spawn cannot ask for: a child started under
+// ThreadSanitizer outlives a killed program.
+std::optional<pid_t> spawnChild(ChildSetup& setup, const char*& failedCall)
+{
+    struct SpawnSettings {
+        posix_spawn_file_actions_t actions{};
+        posix_spawnattr_t attributes{};
+        SpawnSettings()
+        {
+            ::posix_spawn_file_actions_init(&actions);
+            ::posix_spawnattr_init(&attributes);
+        }
+        ~SpawnSettings()
+        {
+            ::posix_spawnattr_destroy(&attributes);
+            ::posix_spawn_file_actions_destroy(&actions);
+        }
+        SpawnSettings(const SpawnSettings&) = delete;
+        SpawnSettings& operator=(const SpawnSettings&) = delete;
+    } settings;
+    const std::pair<int, int> streams[] = {
+        {setup.inputFd, STDIN_FILENO}, {setup.outputFd, STDOUT_FILENO}, {setup.errorFd, STDERR_FILENO}};
+    for (const auto& [from, to] : streams) {
+        if (from >= 0)
+            ::posix_spawn_file_actions_adddup2(&settings.actions, from, to);
+    }
+    if (setup.workingFolder != nullptr)
+        ::posix_spawn_file_actions_addchdir_np(&settings.actions, setup.workingFolder);
+    short flags = POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK;
+    if (setup.ownProcessGroup) {
+        flags |= POSIX_SPAWN_SETPGROUP;
+        ::posix_spawnattr_setpgroup(&settings.attributes, 0);
+    }
+    sigset_t every;
+    sigfillset(&every);
+    ::posix_spawnattr_setsigdefault(&settings.attributes, &every);
+    sigset_t none;
+    sigemptyset(&none);
+    ::posix_spawnattr_setsigmask(&settings.attributes, &none);
+    ::posix_spawnattr_setflags(&settings.attributes, flags);
+    pid_t pid = 0;
+    const int error = ::posix_spawn(&pid, setup.program, &settings.actions, &settings.attributes, setup.argv, environ);
+    if (error != 0) {
+        failedCall = "posix_spawn";
+        errno = error;
+        return std::nullopt;
+    }
+    return pid;
+}
+#else
 [[noreturn]] void failInChild(ChildSetup& setup, const char* call)
 {
     setup.failedCall = call;
@@ -168,6 +230,7 @@ std::optional<pid_t> spawnChild(ChildSetup& setup, const char*& failedCall)
     }
     return pid;
 }
+#endif
 
 void waitForChild(pid_t pid, ProcessOutput& output)
 {

@@ -67,7 +67,8 @@ struct [[nodiscard]] ProcessRun {
 // A child that is waited for (WaitForExit::Yes) is killed by the kernel when the program is
 // killed before it ends (PR_SET_PDEATHSIG), so no copy or shell of a killed run carries on
 // unnoticed; its own children are not, unless the program it runs execs them in its place (as
-// "sh -c 'exec cp a b'" does).
+// "sh -c 'exec cp a b'" does). A build with ThreadSanitizer, whose runtime cannot follow vfork,
+// starts children with posix_spawn, which cannot ask for this.
 // Under a CancellationScope (Cancellation.h) a waited child leads a process group of its own, which
 // the cancellation ends with SIGTERM, grandchildren included; once cancelled, nothing starts and
 // the call fails with ECANCELED.

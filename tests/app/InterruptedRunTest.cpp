@@ -513,9 +513,13 @@ TEST_F(InterruptedRunTest, LockThatCannotBeTakenStopsTheStart)
         GTEST_SKIP() << whyNot;
     // The program's first flock is the start-up recovery's.
     const QString dest = makeFolder(QStringLiteral("dest"));
+    // In a sanitized build, LeakSanitizer cannot stop the threads of a traced program at its exit;
+    // the other checks still run. Elsewhere the variable is read by nothing.
+    const QByteArray asanOptions = qgetenv("ASAN_OPTIONS");
+    const QByteArray noLeakCheck = "ASAN_OPTIONS=" + asanOptions + (asanOptions.isEmpty() ? "" : ":") + "detect_leaks=0";
     testsupport::ProgramRun run(QFile::encodeName(strace),
-                                {"-f", "-o", "/dev/null", "-e", "trace=flock", "-e", "inject=flock:error=EIO:when=1",
-                                 kProgram, "export", QFile::encodeName(dest)},
+                                {"-f", "-o", "/dev/null", "-E", noLeakCheck, "-e", "trace=flock", "-e",
+                                 "inject=flock:error=EIO:when=1", kProgram, "export", QFile::encodeName(dest)},
                                 environment(), root());
     EXPECT_EQ(run.finish(), 1);
     EXPECT_EQ(run.out(), QString());

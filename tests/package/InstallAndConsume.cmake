@@ -2,6 +2,7 @@
 # consumer project against the installed package into the same prefix and runs it from there.
 #   -DBUILD_DIR -DWORK_DIR -DCONSUMER_DIR -DGENERATOR -DMAKE_PROGRAM -DCXX_COMPILER
 #   -DLIBRARY_VERSION (the library's) -DAPPLICATION_VERSION (the utility's)
+#   -DSANITIZER_FLAGS (the compiler's sanitizer options the project was built with; empty for none)
 file(REMOVE_RECURSE ${WORK_DIR})
 set(prefix ${WORK_DIR}/prefix)
 
@@ -30,10 +31,11 @@ foreach(expected bin/ql-mask-preset include/brenvo/tool/Tool.h include/brenvo/fi
 endforeach()
 
 # The consumer is configured with the very tools that built the project: a machine set up for it
-# need not have any other generator or compiler.
+# need not have any other generator or compiler. A sanitized library needs a sanitized consumer,
+# which links the sanitizers' runtime.
 run_step(${CMAKE_COMMAND} -S ${CONSUMER_DIR} -B ${WORK_DIR}/build -G ${GENERATOR}
   -DCMAKE_MAKE_PROGRAM=${MAKE_PROGRAM} -DCMAKE_CXX_COMPILER=${CXX_COMPILER} -DCMAKE_PREFIX_PATH=${prefix}
-  -DCMAKE_INSTALL_PREFIX=${prefix})
+  -DCMAKE_INSTALL_PREFIX=${prefix} "-DCMAKE_CXX_FLAGS=${SANITIZER_FLAGS}" "-DCMAKE_EXE_LINKER_FLAGS=${SANITIZER_FLAGS}")
 run_step(${CMAKE_COMMAND} --build ${WORK_DIR}/build)
 run_step(${CMAKE_COMMAND} --install ${WORK_DIR}/build)
 file(READ ${WORK_DIR}/build/library-version.txt package_version)

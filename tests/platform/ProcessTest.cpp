@@ -2,6 +2,7 @@
 // streams, not waiting, and why a start failed.
 #include "platform/Process.h"
 
+#include "support/Sanitizers.h"
 #include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -241,6 +242,8 @@ bool hasEnded(pid_t pid)
 
 TEST_F(RunProcessShared, WaitedChildDiesWithAKilledProgram)
 {
+    if (testsupport::builtWithThreadSanitizer)
+        GTEST_SKIP() << "under ThreadSanitizer children are started with posix_spawn, which cannot ask for PR_SET_PDEATHSIG";
     // The "program" is a forked copy of this test that runs a shell which records its own id and
     // then waits for good; killing that copy must take the shell with it.
     const QString pidFile = pathOf(QStringLiteral("child.pid"));

@@ -3,6 +3,7 @@
 #include "tool/Tool+System.h"
 
 #include "platform/Process.h"
+#include "support/Sanitizers.h"
 #include "support/TemporaryFolder.h"
 #include "text/PrintQString.h"
 
@@ -123,6 +124,8 @@ TEST(Hostinfo, StillPrintsBothLinesWhenProcIsMissingOrOdd)
 {
     if (!testsupport::runningAsRoot())
         GTEST_SKIP() << "mounting a tmpfs over /proc in a mount namespace needs root";
+    if (testsupport::builtWithSanitizerRuntime)
+        GTEST_SKIP() << "a sanitized hostinfo cannot run over a fake /proc: its sanitizer runtime reads the real one";
     const struct {
         const char* name;
         QString setup;
