@@ -38,7 +38,8 @@ packages+=(locales)
 # libcurl for reading URLs and libarchive for unpacking ZIP archives; curl, which fetches files
 # over FTP, and the FTP server its tests run.
 packages+=(libcurl4-openssl-dev libarchive-dev curl python3-pyftpdlib)
-# zlib for the ZIP writer, which compresses entries on several threads.
+# zlib, which inflates ZIP entries that are unpacked by several threads at once, and deflates
+# those the ZIP writer compresses on several threads.
 packages+=(zlib1g-dev)
 
 # iproute2, with which the network tests lay out veth interfaces in a namespace of their own;
@@ -153,8 +154,9 @@ run_sanitized_tests() {
 }
 
 # The tests labelled "threads" (the process runner, the transfer's progress and cancel through the
-# command line, verify, the archive export's compressing threads, the image tool's second thread) built with ThreadSanitizer; only their
-# programs are built. Qt is not built with it, so the calls it makes into the C library are left
+# command line, verify, the image tool's second thread, the unpacking's threads, the archive
+# export's compressing threads) built with ThreadSanitizer; only their programs are built. Qt is
+# not built with it, so the calls it makes into the C library are left
 # out (tests/sanitizers/thread-sanitizer.supp).
 run_thread_sanitized_tests() {
   if [ ! -f "$thread_sanitizer_build_dir/build.ninja" ]; then
@@ -162,7 +164,7 @@ run_thread_sanitized_tests() {
       -DBRENVO_SANITIZE=thread -DBRENVO_BUILD_BENCHMARKS=OFF
   fi
   cmake --build "$thread_sanitizer_build_dir" --target process_test image_tool_test command_line_test \
-    interrupted_run_test copy_folder_test transfer_progress_test tree_comparison_test archive_test
+    interrupted_run_test copy_folder_test transfer_progress_test tree_comparison_test unzip_test archive_test
   local reports=$thread_sanitizer_build_dir/sanitizer-reports status=0 report
   rm -rf "$reports"
   mkdir -p "$reports"
