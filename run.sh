@@ -46,6 +46,8 @@ packages+=(zlib1g-dev)
 # procps, whose ps the instance check reads (a minimal Debian has none).
 packages+=(iproute2 procps)
 
+# strace, with which the fault sweep fails and kills the system calls of an export or import.
+packages+=(strace)
 # A real X server and window manager for the window test that runs the program as a user would:
 # Xvfb, openbox, and xdotool and xprop (x11-utils), which press its keys and read its windows.
 packages+=(xvfb openbox xdotool x11-utils)

@@ -14,7 +14,8 @@ namespace platform {
 // While it lives, Ctrl-C (SIGINT) no longer ends the program: onInterrupt is called on a thread of
 // the watch's own instead, once for each SIGINT. SIGINT is blocked in the calling thread, and so in
 // every thread started from it afterwards; make the watch before starting any. Afterwards a SIGINT
-// that came too late to be watched is dropped, and the calling thread's mask is as before.
+// that came too late to be watched is dropped, and the calling thread's mask is as before. When no
+// thread can be started, nothing is watched and SIGINT keeps its own action.
 class InterruptWatch {
 public:
     explicit InterruptWatch(std::function<void()> onInterrupt);
