@@ -15,8 +15,11 @@ namespace Transfer {
 // "import-committed" (the journal is written, nothing switched yet), "import-host-file-removed"
 // (with delete-first: the first host file that a staged one takes the place of is deleted, the
 // staged one not yet moved in), "import-switching" (after the first staged entry was moved in),
-// "import-switched" (both folders switched, the staging not yet removed). An export:
-// "export-copied" (both copies are in the hidden partial folder).
+// "import-switched" (both folders switched, the staging not yet removed); an import from an
+// archive meets the same steps, "import-copied" once the archive is unpacked into the staging
+// folders. An export: "export-copied" (both copies are in the hidden partial folder). An export
+// into an archive: "export-archiving" (after each entry written into the hidden partial file),
+// "export-archived" (the archive complete and on disk, not yet named).
 void stopForTestsAt(const char* step);
 
 }  // namespace Transfer

@@ -236,6 +236,13 @@ public:
             &presenter_, [this] { presenter_.copyStarted(); }, Qt::QueuedConnection);
     }
 
+    void copyTotalsKnown(qint64 filesTotal, quint64 bytesTotal) override
+    {
+        progress_.copyTotalsKnown(filesTotal, bytesTotal);
+    }
+
+    void copyProgressed(qint64 filesDone, quint64 bytesDone) override { progress_.copyProgressed(filesDone, bytesDone); }
+
     void phaseChanged(Transfer::Phase phase) override
     {
         progress_.phaseChanged(phase);
