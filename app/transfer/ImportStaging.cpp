@@ -6,12 +6,13 @@
 
 #include "platform/DirectoryWalk.h"
 #include "platform/FileSystem.h"
+#include "platform/HeldFolder.h"
 #include "platform/Log.h"
 #include "platform/MoveItem.h"
 #include "platform/Paths.h"
 #include "platform/UniqueFolder.h"
 
-#include <QStringView>
+#include <QHash>
 
 #include <algorithm>
 #include <cerrno>
@@ -20,11 +21,11 @@
 namespace Transfer {
 namespace {
 
-const QString kKeptName = QStringLiteral("kept");
+const QByteArray kKeptName = QByteArrayLiteral("kept");
 
-bool isHiddenName(const QString& name)
+bool isHiddenEntry(const QByteArray& name)
 {
-    return name.startsWith(u'.');
+    return name.startsWith('.');
 }
 
 platform::Status unreadableItem(const QString& path)
@@ -87,22 +88,6 @@ std::optional<QStringList> foldersBeside(const QString& hostFolder, QString (*pr
     return found;
 }
 
-// The entries of a folder whose names do not begin with "."; an empty list when it is missing,
-// null when it is there but cannot be read or looked at (a delete that skipped a folder it could
-// not look at would pass for done).
-std::optional<QStringList> visibleEntries(const QString& folder)
-{
-    const platform::ItemKind kind = platform::itemKind(folder);
-    if (kind == platform::ItemKind::Missing)
-        return QStringList();
-    if (kind != platform::ItemKind::Folder)
-        return std::nullopt;
-    std::optional<QStringList> names = platform::folderEntryNames(folder);
-    if (names)
-        names->removeIf(isHiddenName);
-    return names;
-}
-
 }  // namespace
 
 ImportStaging::ImportStaging(QString hostFolder, QString workFolder)
@@ -128,25 +113,65 @@ std::optional<ImportStaging> ImportStaging::create(const QString& hostFolder)
 
 QString ImportStaging::keptFolder() const
 {
-    return platform::joinPath(workFolder_, kKeptName);
+    return platform::joinPath(workFolder_, QString::fromLatin1(kKeptName));
+}
+
+std::optional<QSet<QByteArray>> ImportStaging::namesReplacedInOneStep() const
+{
+    const std::optional<platform::HeldFolder> work = platform::HeldFolder::open(workFolder_);
+    const std::optional<std::vector<platform::HeldEntry>> workEntries = work ? work->entries() : std::nullopt;
+    if (!workEntries)
+        return std::nullopt;
+    QSet<QByteArray> nonFolders;
+    QSet<QByteArray> folders;
+    for (const platform::HeldEntry& copy : *workEntries) {
+        if (copy.name == kKeptName || !copy.isFolder)
+            continue;
+        const std::optional<platform::HeldFolder> staged = work->openFolder(copy.name);
+        const std::optional<std::vector<platform::HeldEntry>> entries = staged ? staged->entries() : std::nullopt;
+        if (!entries)
+            return std::nullopt;
+        for (const platform::HeldEntry& entry : *entries)
+            (entry.isFolder ? folders : nonFolders).insert(entry.name);
+    }
+    return nonFolders - folders;
 }
 
 bool ImportStaging::moveHostEntriesAside()
 {
-    const std::optional<QStringList> names = visibleEntries(hostFolder_);
-    if (!names)
+    // A host folder that has gone has no entries to move; one that cannot be looked at fails the
+    // delete, which would otherwise pass for done.
+    const platform::ItemKind hostKind = platform::itemKind(hostFolder_);
+    if (hostKind == platform::ItemKind::Missing)
+        return true;
+    if (hostKind != platform::ItemKind::Folder)
         return false;
-    if (names->isEmpty())
+    const std::optional<platform::HeldFolder> host = platform::HeldFolder::open(hostFolder_);
+    const std::optional<std::vector<platform::HeldEntry>> entries = host ? host->entries() : std::nullopt;
+    const std::optional<QSet<QByteArray>> replaced = namesReplacedInOneStep();
+    if (!entries || !replaced)
+        return false;
+    // A host non-folder that a staged non-folder of its name will replace stays where it is: the
+    // switch takes its place, and until the journal is written it is the original.
+    std::vector<QByteArray> aside;
+    for (const platform::HeldEntry& entry : *entries) {
+        if (!isHiddenEntry(entry.name) && (entry.isFolder || !replaced->contains(entry.name)))
+            aside.push_back(entry.name);
+    }
+    if (aside.empty())
         return true;
     if (!platform::createFolderWithParents(keptFolder()))
         return false;
-    for (const QString& name : *names) {
-        if (!platform::moveItem(platform::joinPath(hostFolder_, name), platform::joinPath(keptFolder(), name))) {
+    const std::optional<platform::HeldFolder> kept = platform::HeldFolder::open(keptFolder());
+    if (!kept)
+        return false;
+    for (const QByteArray& name : aside) {
+        if (!platform::moveEntry(*host, name, *kept, name)) {
             // The failed delete is told to the user; only what cannot be put back is logged.
             [[maybe_unused]] const bool restored = moveKeptEntriesBack();
             return false;
         }
-        if (name == names->first())
+        if (&name == &aside.front())
             stopForTestsAt("import-kept-aside");
     }
     return true;
@@ -156,82 +181,119 @@ bool ImportStaging::moveKeptEntriesBack()
 {
     if (platform::itemKindNoFollow(keptFolder()) == platform::ItemKind::Missing)
         return true;
-    const std::optional<QStringList> names = platform::folderEntryNames(keptFolder());
-    if (!names) {
+    const std::optional<platform::HeldFolder> kept = platform::HeldFolder::open(keptFolder());
+    const std::optional<std::vector<platform::HeldEntry>> entries = kept ? kept->entries() : std::nullopt;
+    if (!entries) {
         platform::log(QStringLiteral("import: cannot read %1 to put its entries back").arg(keptFolder()));
         return false;
     }
-    QStringList stayed;
-    for (const QString& name : *names) {
-        if (!platform::moveItem(platform::joinPath(keptFolder(), name), platform::joinPath(hostFolder_, name)))
-            stayed.append(name);
+    const std::optional<platform::HeldFolder> host = platform::HeldFolder::open(hostFolder_);
+    qsizetype stayed = 0;
+    for (const platform::HeldEntry& entry : *entries) {
+        if (!host || !platform::moveEntry(*kept, entry.name, *host, entry.name))
+            ++stayed;
     }
-    if (!stayed.isEmpty()) {
+    if (stayed > 0) {
         platform::log(QStringLiteral("import: %1 entries could not be put back into %2; they are kept in %3")
-                          .arg(QString::number(stayed.size()), hostFolder_, keptFolder()));
+                          .arg(QString::number(stayed), hostFolder_, keptFolder()));
         return false;
     }
     return platform::removeEmptyFolder(keptFolder()).ok();
 }
 
-platform::Status ImportStaging::switchIn()
+platform::Status ImportStaging::switchIn(HostFiles hostFiles)
 {
-    const std::optional<QStringList> names = platform::folderEntryNames(workFolder_);
-    if (!names)
+    const std::optional<platform::HeldFolder> work = platform::HeldFolder::open(workFolder_);
+    const std::optional<std::vector<platform::HeldEntry>> entries = work ? work->entries() : std::nullopt;
+    if (!entries)
         return platform::errnoStatus("opendir", workFolder_);
+    const std::optional<platform::HeldFolder> host = platform::HeldFolder::open(hostFolder_);
+    if (!host) {
+        platform::Status status = platform::errnoStatus("open", hostFolder_);
+        platform::log(QStringLiteral("import: could not move anything into %1: %2").arg(hostFolder_, status.message));
+        return status;
+    }
     platform::Status first = platform::Status::success();
-    for (const QString& name : *names) {
-        const QString staged = platform::joinPath(workFolder_, name);
-        if (name == kKeptName)
-            continue;
-        const platform::ItemKind kind = platform::itemKindNoFollow(staged);
+    for (const platform::HeldEntry& copy : *entries) {
         // A copy that cannot be looked at is not skipped: the switch is not done until it is in.
-        platform::Status merged = kind == platform::ItemKind::Unreadable ? unreadableItem(staged)
-                                  : kind == platform::ItemKind::Folder   ? mergeInto(staged, hostFolder_, HiddenEntries::Skipped)
-                                                                         : platform::Status::success();
+        if (copy.kindUnknown) {
+            if (first)
+                first = unreadableItem(work->pathOf(copy.name));
+            continue;
+        }
+        if (copy.name == kKeptName || !copy.isFolder)
+            continue;
+        const std::optional<platform::HeldFolder> staged = work->openFolder(copy.name);
+        platform::Status merged = staged ? mergeInto(*staged, *host, HiddenEntries::Skipped, hostFiles)
+                                         : platform::errnoStatus("open", work->pathOf(copy.name));
         if (!merged && first)
             first = std::move(merged);
     }
     return first;
 }
 
-platform::Status ImportStaging::mergeInto(const QString& staged, const QString& host, HiddenEntries hidden)
+platform::Status ImportStaging::mergeInto(const platform::HeldFolder& staged, const platform::HeldFolder& host,
+                                          HiddenEntries hidden, HostFiles hostFiles)
 {
-    const std::optional<QStringList> names = platform::folderEntryNames(staged);
-    if (!names)
-        return platform::errnoStatus("opendir", staged);
+    const std::optional<std::vector<platform::HeldEntry>> entries = staged.entries();
+    if (!entries)
+        return platform::errnoStatus("opendir", staged.path());
     platform::Status first = platform::Status::success();
-    for (const QString& name : *names) {
-        if (hidden == HiddenEntries::Skipped && isHiddenName(name))
+    for (const platform::HeldEntry& entry : *entries) {
+        if (hidden == HiddenEntries::Skipped && isHiddenEntry(entry.name))
             continue;
-        const QString from = platform::joinPath(staged, name);
-        const QString to = platform::joinPath(host, name);
-        // Most names are new to the host folder: one rename, and only a name that is taken
-        // needs a look at what the two items are.
-        platform::Status moved = platform::moveItem(from, to);
-        if (!moved && moved.error == EEXIST) {
-            const platform::ItemKind hostKind = platform::itemKindNoFollow(to);
-            const platform::ItemKind stagedKind = platform::itemKindNoFollow(from);
-            const bool hostIsFolder = hostKind == platform::ItemKind::Folder;
-            const bool stagedIsFolder = stagedKind == platform::ItemKind::Folder;
-            // An item whose kind is unknown is neither merged nor replaced: taking a host folder
-            // for a file would set it aside, and its entries that the source lacks with it.
-            if (hostKind == platform::ItemKind::Unreadable || stagedKind == platform::ItemKind::Unreadable) {
-                moved = unreadableItem(hostKind == platform::ItemKind::Unreadable ? to : from);
-            } else if (hostIsFolder && stagedIsFolder) {
-                moved = mergeInto(from, to, HiddenEntries::Moved);
+        platform::Status moved;
+        if (entry.kindUnknown) {
+            moved = unreadableItem(staged.pathOf(entry.name));
+        } else if (!entry.isFolder) {
+            bool done = false;
+            if (hostFiles == HostFiles::RemovedFirst) {
+                const platform::Status removed = platform::removeNonFolderEntry(host, entry.name);
+                if (removed && !removedAny_) {
+                    removedAny_ = true;
+                    stopForTestsAt("import-host-file-removed");
+                }
+                if (removed || removed.error == ENOENT) {
+                    moved = platform::moveEntry(staged, entry.name, host, entry.name);
+                    // A name taken again meanwhile is replaced as below.
+                    done = moved || moved.error != EEXIST;
+                }
+            }
+            // One rename, whether the name is new to the host folder or a non-folder there is
+            // replaced; only a host folder of the name needs more.
+            if (!done)
+                moved = platform::replaceEntry(staged, entry.name, host);
+            if (!moved && moved.error == EISDIR) {
+                moved = moveToKept(host.pathOf(entry.name));
                 if (moved)
-                    moved = platform::removeEmptyFolder(from);
-            } else if (!hostIsFolder && !stagedIsFolder) {
-                moved = platform::replaceItem(from, to);
-            } else {
-                moved = moveToKept(to);
-                if (moved)
-                    moved = platform::moveItem(from, to);
+                    moved = platform::moveEntry(staged, entry.name, host, entry.name);
+            }
+        } else {
+            moved = platform::moveEntry(staged, entry.name, host, entry.name);
+            if (!moved && moved.error == EEXIST) {
+                const platform::ItemKind hostKind = host.kindOf(entry.name);
+                // An item whose kind is unknown is neither merged nor replaced: taking a host
+                // folder for a file would set it aside, and its entries that the source lacks with it.
+                if (hostKind == platform::ItemKind::Unreadable) {
+                    moved = unreadableItem(host.pathOf(entry.name));
+                } else if (hostKind == platform::ItemKind::Folder) {
+                    const std::optional<platform::HeldFolder> stagedFolder = staged.openFolder(entry.name);
+                    const std::optional<platform::HeldFolder> hostFolder = host.openFolder(entry.name);
+                    moved = !stagedFolder ? platform::errnoStatus("open", staged.pathOf(entry.name))
+                            : !hostFolder ? platform::errnoStatus("open", host.pathOf(entry.name))
+                                          : mergeInto(*stagedFolder, *hostFolder, HiddenEntries::Moved, hostFiles);
+                    if (moved)
+                        moved = platform::removeEmptyEntry(staged, entry.name);
+                } else {
+                    moved = moveToKept(host.pathOf(entry.name));
+                    if (moved)
+                        moved = platform::moveEntry(staged, entry.name, host, entry.name);
+                }
             }
         }
         if (!moved) {
-            platform::log(QStringLiteral("import: could not move %1 into %2: %3").arg(from, host, moved.message));
+            platform::log(QStringLiteral("import: could not move %1 into %2: %3")
+                              .arg(staged.pathOf(entry.name), host.path(), moved.message));
             if (first)
                 first = std::move(moved);
             continue;
@@ -293,6 +355,55 @@ bool ImportStaging::restoreLegacyKeptFolder(const QString& hostFolder, const QSt
         return false;
     }
     return platform::removeEmptyFolder(keptFolder).ok();
+}
+
+namespace {
+
+// False when either folder cannot be listed.
+bool collectKindConflicts(const platform::HeldFolder& staged, const platform::HeldFolder& host,
+                          const std::string& below, std::vector<std::string>& found)
+{
+    const std::optional<std::vector<platform::HeldEntry>> stagedEntries = staged.entries();
+    const std::optional<std::vector<platform::HeldEntry>> hostEntries = host.entries();
+    if (!stagedEntries || !hostEntries)
+        return false;
+    QHash<QByteArray, bool> hostIsFolder;
+    hostIsFolder.reserve(qsizetype(hostEntries->size()));
+    for (const platform::HeldEntry& entry : *hostEntries)
+        hostIsFolder.insert(entry.name, entry.isFolder);
+    for (const platform::HeldEntry& entry : *stagedEntries) {
+        if (below.empty() && isHiddenEntry(entry.name))
+            continue;
+        const auto namesake = hostIsFolder.constFind(entry.name);
+        if (namesake == hostIsFolder.cend())
+            continue;
+        const std::string path = below.empty() ? entry.name.toStdString() : below + '/' + entry.name.toStdString();
+        if (entry.isFolder != *namesake) {
+            found.push_back(path);
+        } else if (entry.isFolder) {
+            const std::optional<platform::HeldFolder> stagedFolder = staged.openFolder(entry.name);
+            const std::optional<platform::HeldFolder> hostFolder = host.openFolder(entry.name);
+            if (stagedFolder && hostFolder)
+                (void)collectKindConflicts(*stagedFolder, *hostFolder, path, found);
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+std::optional<std::vector<std::string>> kindConflictsBetween(const QString& staged, const QString& host,
+                                                             const std::string& shownPrefix)
+{
+    const std::optional<platform::HeldFolder> stagedFolder = platform::HeldFolder::open(staged);
+    const std::optional<platform::HeldFolder> hostFolder = platform::HeldFolder::open(host);
+    std::vector<std::string> found;
+    if (!stagedFolder || !hostFolder || !collectKindConflicts(*stagedFolder, *hostFolder, std::string(), found))
+        return std::nullopt;
+    std::sort(found.begin(), found.end());
+    for (std::string& path : found)
+        path.insert(0, shownPrefix);
+    return found;
 }
 
 }  // namespace Transfer

@@ -4,10 +4,18 @@
 
 #include "platform/Status.h"
 
+#include <QByteArray>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
 #include <optional>
+#include <string>
+#include <vector>
+
+namespace platform {
+class HeldFolder;
+}
 
 namespace Transfer {
 
@@ -19,6 +27,9 @@ namespace Transfer {
 // Nothing in the host folder changes before switchIn; hidden host entries never change at all.
 class ImportStaging {
 public:
+    // What the switch does with a host file or link that a staged file or link of its name meets.
+    enum class HostFiles { ReplacedInOneStep, RemovedFirst };
+
     // Makes a new work folder beside hostFolder; nullopt (and a log line) when it cannot.
     [[nodiscard]] static std::optional<ImportStaging> create(const QString& hostFolder);
 
@@ -28,22 +39,28 @@ public:
     [[nodiscard]] const QString& hostFolder() const { return hostFolder_; }
     [[nodiscard]] const QString& workFolder() const { return workFolder_; }
 
-    // Moves every host entry whose name does not begin with "." (what the shell's "*" matches)
-    // into kept/. On failure moves back what it moved and returns false.
+    // Moves the host entries whose names do not begin with "." (what the shell's "*" matches) into
+    // kept/, all but the non-folders that a staged non-folder of the same name replaces: those stay
+    // for switchIn to replace in one rename each. On failure moves back what it moved and returns
+    // false.
     [[nodiscard]] bool moveHostEntriesAside();
 
     // Moves every entry of kept/ back into the host folder; one whose name the host folder has
     // meanwhile taken stays, and the log line names it. False when anything stays.
     [[nodiscard]] bool moveKeptEntriesBack();
 
-    // Moves the visible entries of the copied folder into the host folder. A name the host folder
-    // lacks is renamed in; a folder that meets a folder is merged into it, entry by entry at every
-    // depth, hidden entries included; a file or link replaces a host file or link by one rename
-    // (never written through a link, never cut short in place); where a folder and a non-folder
-    // meet, the host item moves into kept/ first. Moves already made are not made again, so an
-    // interrupted switch can be run again to finish it. Goes on past a failed move and reports the
-    // first one.
-    [[nodiscard]] platform::Status switchIn();
+    // Moves the visible entries of the copied folder into the host folder, one rename each, on
+    // descriptors of the folders held open. A name the host folder lacks is renamed in; a folder
+    // that meets a folder is merged into it, entry by entry at every depth, hidden entries
+    // included; a file or link replaces a host file or link by one rename (never written through
+    // a link, never cut short in place); where a folder and a non-folder meet, the host item
+    // moves into kept/ first. With HostFiles::RemovedFirst (a delete-first import, whose journal
+    // is written) a host file or link that a staged one meets is deleted and the staged one
+    // renamed into the free name instead: the name is briefly missing, and the file system is
+    // spared the write-back of the new file that replacing it by rename sets off (ext4's
+    // auto_da_alloc). Moves already made are not made again, so an interrupted switch can be run
+    // again, in either way, to finish it. Goes on past a failed move and reports the first one.
+    [[nodiscard]] platform::Status switchIn(HostFiles hostFiles = HostFiles::ReplacedInOneStep);
 
     // Removes the work folder and everything in it.
     [[nodiscard]] platform::Status removeWorkFolder();
@@ -67,13 +84,27 @@ private:
     enum class HiddenEntries { Skipped, Moved };
 
     [[nodiscard]] QString keptFolder() const;
-    [[nodiscard]] platform::Status mergeInto(const QString& staged, const QString& host, HiddenEntries hidden);
+    // The names of the non-folders at the top of the staged copies (and of no staged folder);
+    // nullopt when the copies cannot be read.
+    [[nodiscard]] std::optional<QSet<QByteArray>> namesReplacedInOneStep() const;
+    [[nodiscard]] platform::Status mergeInto(const platform::HeldFolder& staged, const platform::HeldFolder& host,
+                                             HiddenEntries hidden, HostFiles hostFiles);
     [[nodiscard]] platform::Status moveToKept(const QString& hostItem);
 
     QString hostFolder_;
     QString workFolder_;
     int nextKeptNumber_ = 0;
     bool movedAny_ = false;
+    bool removedAny_ = false;
 };
+
+// The paths where a folder of staged meets a non-folder of the same name in host (a file, a link
+// even to a folder, anything else) or the other way round, at every depth where folders merge,
+// which a merge cannot take: shownPrefix + the path below staged ("Mattes/Portrait/p"), in byte
+// order. Entries at the top whose names begin with "." never meet; what lies below a conflicting
+// folder is not looked at, nor is a sub-folder that cannot be opened. One listing a folder, the
+// kinds as the listings give them. nullopt when staged or host itself cannot be read.
+[[nodiscard]] std::optional<std::vector<std::string>> kindConflictsBetween(const QString& staged, const QString& host,
+                                                                           const std::string& shownPrefix);
 
 }  // namespace Transfer

@@ -12,12 +12,14 @@ namespace Transfer {
 //
 // The steps, in the order an import meets them: "import-copied" (both copies are in the staging
 // folders), "import-kept-aside" (with delete-first: after the first host entry was moved aside),
-// "import-committed" (the journal is written, nothing switched yet), "import-switching" (after the
-// first staged entry was moved in), "import-switched" (both folders switched, the staging not yet
-// removed); an import from an archive meets the same steps, "import-copied" once the archive is
-// unpacked into the staging folders. An export: "export-copied" (both copies are in the hidden
-// partial folder). An export into an archive: "export-archiving" (after each entry written into
-// the hidden partial file), "export-archived" (the archive complete and on disk, not yet named).
+// "import-committed" (the journal is written, nothing switched yet), "import-host-file-removed"
+// (with delete-first: the first host file that a staged one takes the place of is deleted, the
+// staged one not yet moved in), "import-switching" (after the first staged entry was moved in),
+// "import-switched" (both folders switched, the staging not yet removed); an import from an
+// archive meets the same steps, "import-copied" once the archive is unpacked into the staging
+// folders. An export: "export-copied" (both copies are in the hidden partial folder). An export
+// into an archive: "export-archiving" (after each entry written into the hidden partial file),
+// "export-archived" (the archive complete and on disk, not yet named).
 void stopForTestsAt(const char* step);
 
 }  // namespace Transfer

@@ -2,7 +2,6 @@
 #include "Transfer.h"
 
 #include "DifferenceLines.h"
-#include "ImportPreview.h"
 #include "ImportSource.h"
 #include "ImportStaging.h"
 #include "Journal.h"
@@ -196,18 +195,27 @@ bool refusedForLeftovers(const HostFolders& host, Conversation& conversation)
 }
 
 // The paths where a staged folder meets a host non-folder of the same name or the other way
-// round, which a merge cannot take; nullopt (and a log line) when the folders cannot be walked.
+// round, which a merge cannot take, Mattes first; nullopt (and a log line) when the folders cannot
+// be read.
 std::optional<std::vector<std::string>> kindConflicts(const QString& stagedMattes, const QString& stagedPresets,
                                                       const HostFolders& host)
 {
-    ImportPreview preview;
-    const platform::Status status =
-        previewImportOf(stagedMattes, stagedPresets, host, DeleteStep::Skipped, ContentCheck::Skip, preview);
-    if (!status) {
-        platform::log(QStringLiteral("import: cannot compare the staged copies with the host folders: %1").arg(status.message));
-        return std::nullopt;
+    std::vector<std::string> all;
+    const struct {
+        const QString& staged;
+        const QString& hostFolder;
+        const QString& name;
+    } pairs[] = {{stagedMattes, host.mattes, kMattesFolderName}, {stagedPresets, host.presets, kPresetsFolderName}};
+    for (const auto& pair : pairs) {
+        const std::optional<std::vector<std::string>> found =
+            kindConflictsBetween(pair.staged, pair.hostFolder, platform::toNativePath(pair.name).toStdString() + '/');
+        if (!found) {
+            platform::log(QStringLiteral("import: cannot compare the staged copy %1 with the host folder %2").arg(pair.staged, pair.hostFolder));
+            return std::nullopt;
+        }
+        all.insert(all.end(), found->begin(), found->end());
     }
-    return preview.conflicts;
+    return all;
 }
 
 QString kindConflictsText(const std::vector<std::string>& conflicts)
@@ -502,8 +510,11 @@ void importWith(ImportSource& source, const HostFolders& host, Conversation& con
     stopForTestsAt("import-committed");
 
     // From here on the import is finished, now or at the next start, never undone.
-    const platform::Status mattesIn = mattes->switchIn();
-    const platform::Status presetsIn = presets->switchIn();
+    // After a delete step the host files that staged ones meet are deleted rather than replaced.
+    const ImportStaging::HostFiles hostFiles =
+        deleted ? ImportStaging::HostFiles::RemovedFirst : ImportStaging::HostFiles::ReplacedInOneStep;
+    const platform::Status mattesIn = mattes->switchIn(hostFiles);
+    const platform::Status presetsIn = presets->switchIn(hostFiles);
     if (!mattesIn || !presetsIn) {
         conversation.tell(Outcome::Failure, kCopyFailedMsg,
                           QStringLiteral("取り込めなかったファイルが「%1」「%2」に残っています。次回の起動時にもう一度取り込みます")

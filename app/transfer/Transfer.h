@@ -130,8 +130,9 @@ void exportInto(const QString& destination, const HostFolders& host, Conversatio
 // Imports the entries of source's Mattes and Presets folders into the host folders, after asking
 // whether to delete the host folders' entries first, and tells the outcome. Both copies land in
 // staging folders beside the host folders (ImportStaging) and the host folders change only once
-// both succeeded: with delete-first the visible host entries are moved aside (when that fails it
-// is undone and told, and the import goes on without it), then the journal is written and the
+// both succeeded: with delete-first the visible host entries are moved aside, but for the
+// non-folders that staged non-folders replace in the switch (when that fails it is undone and
+// told, and the import goes on without it), then the journal is written and the
 // staged entries move in, and at last what was aside is deleted. A failed copy leaves the host
 // folders as they were. Refused, with nothing written, when source is or lies inside a host
 // folder, or holds one, while another run holds the lock, or while an interrupted import has left

@@ -29,8 +29,9 @@ def generate(host_app, files, total_bytes, flat):
             out.write(b"hidden\n")
 
 
-def arguments(description, default_data, default_runs):
-    """The options every transfer benchmark takes: the program, where the tree goes, its size."""
+def arguments(description, default_data, default_runs, more=None):
+    """The options every transfer benchmark takes: the program, where the tree goes, its size;
+    more(parser) adds a benchmark's own."""
     parser = argparse.ArgumentParser(description=description, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("program")
     parser.add_argument("--data", default=default_data)
@@ -38,6 +39,8 @@ def arguments(description, default_data, default_runs):
     parser.add_argument("--megabytes", type=int, default=1024)
     parser.add_argument("--runs", type=int, default=default_runs)
     parser.add_argument("--flat", action="store_true")
+    if more is not None:
+        more(parser)
     return parser.parse_args()
 
 

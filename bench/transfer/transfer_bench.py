@@ -2,12 +2,15 @@
 """Times ql-mask-preset's export and import of a generated host tree against cp -a of the same tree.
 
 Usage: transfer_bench.py PATH-TO-ql-mask-preset [--data DIR] [--files N] [--megabytes M] [--runs R]
-                         [--flat]
+                         [--flat] [--imports-only] [--baseline PATH-TO-AN-EARLIER-ql-mask-preset]
 
 The tree (about 20,000 files and 1 GB by default) is generated under DIR, outside the repository,
 and deleted afterwards. Each measurement is repeated R times, the program and its peers taking turns,
 each starting with the page cache written back, and the medians are compared. --flat puts every
 file directly into Mattes and Presets, so that the import's switch moves one entry per file.
+Both imports are timed: with --delete-first against rm and cp -a, and the merge (without it)
+against cp -a of the source folders' content over the host folders. --imports-only leaves the
+exports out; --baseline times an earlier build of the program in the same runs, as one more peer.
 
 The import's phases are timed apart in R further runs of the program alone: it stops itself after
 the copies and after the switch (its test hook, QL_MASK_PRESET_STOP_AT), and the time between the
@@ -54,7 +57,11 @@ def phases(command, env):
 
 
 def main():
-    args = arguments(__doc__, "/work/bench-data/transfer", 5)
+    def more(parser):
+        parser.add_argument("--imports-only", action="store_true")
+        parser.add_argument("--baseline")
+
+    args = arguments(__doc__, "/work/bench-data/transfer", 5, more)
     with GeneratedHost(args) as host:
         program, env, data, source, mattes, presets = host.program, host.env, host.data, host.source, host.mattes, host.presets
 
@@ -72,6 +79,7 @@ def main():
             # The copy itself, as the program's command lines run it, without the program around it.
             "cp -r -f": ["cp", "-r", "-f", mattes, presets, target + "/"],
         }
+        merge_line = 'cp {0} "$3"/Mattes/. "$1"/ && cp {0} "$3"/Presets/. "$2"/'
         imports = {
             # Deletes the host entries (kept aside, then deleted) and copies the source in.
             "ours": [program, "import", source, "--delete-first"],
@@ -79,31 +87,53 @@ def main():
             "cp -a": ["sh", "-c", line.format("-a"), "sh", mattes, presets, source],
             "cp -r -f": ["sh", "-c", line.format("-r -f"), "sh", mattes, presets, source],
         }
+        merges = {
+            # Copies the source in beside the host entries, replacing the same-named files.
+            "ours": [program, "import", source],
+            "cp -a": ["sh", "-c", merge_line.format("-a"), "sh", mattes, presets, source],
+            "cp -r -f": ["sh", "-c", merge_line.format("-r -f"), "sh", mattes, presets, source],
+        }
+        names = list(exports)
+        if args.baseline:
+            baseline = os.path.abspath(args.baseline)
+            exports["earlier"] = [baseline] + exports["ours"][1:]
+            imports["earlier"] = [baseline] + imports["ours"][1:]
+            merges["earlier"] = [baseline] + merges["ours"][1:]
+            names.append("earlier")
         export_times = {name: [] for name in exports}
         import_times = {name: [] for name in imports}
-        names = list(exports)
+        merge_times = {name: [] for name in merges}
         for run in range(args.runs):
             # The order turns each run, so that no command always follows the same one.
             order = names[run % len(names):] + names[:run % len(names)]
-            for name in order:
-                os.makedirs(target)
-                export_times[name].append(timed(exports[name], env))
-                shutil.rmtree(target)
+            if not args.imports_only:
+                for name in order:
+                    os.makedirs(target)
+                    export_times[name].append(timed(exports[name], env))
+                    shutil.rmtree(target)
             for name in order:
                 import_times[name].append(timed(imports[name], env))
+            for name in order:
+                merge_times[name].append(timed(merges[name], env))
 
-        def report(name, ours, cp_a, cp_rf):
-            a, b, c = (statistics.median(times) for times in (ours, cp_a, cp_rf))
-            print("%-22s %7.3f s | cp -a %7.3f s, ratio %.3f | cp -r -f %7.3f s, ratio %.3f"
-                  % (name, a, b, a / b, c, a / c))
+        def report(name, times):
+            medians = {peer: statistics.median(runs) for peer, runs in times.items()}
+            ours = medians["ours"]
+            text = "%-22s %7.3f s [%.3f-%.3f]" % (name, ours, min(times["ours"]), max(times["ours"]))
+            for peer in names[1:]:
+                text += " | %s %7.3f s [%.3f-%.3f], ratio %.3f" % (
+                    peer, medians[peer], min(times[peer]), max(times[peer]), ours / medians[peer])
+            print(text)
 
         phase_times = [phases(imports["ours"], env) for _ in range(args.runs)]
         copy, switch, cleanup = (statistics.median(times) for times in zip(*phase_times))
 
         print("tree: %d files%s, %d MiB, %d runs, medians"
               % (args.files, " flat" if args.flat else "", args.megabytes, args.runs))
-        report("export", *(export_times[name] for name in names))
-        report("import --delete-first", *(import_times[name] for name in names))
+        if not args.imports_only:
+            report("export", export_times)
+        report("import --delete-first", import_times)
+        report("import (merge)", merge_times)
         print("import phases: copies %.3f s, switch %.3f s (%.1f%% of the copies), deleting what was aside %.3f s"
               % (copy, switch, 100 * switch / copy, cleanup))
 

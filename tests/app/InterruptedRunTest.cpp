@@ -188,6 +188,7 @@ INSTANTIATE_TEST_SUITE_P(
                       KillMoment{"CommittedDeleting", true, "import-committed", nullptr, true},
                       KillMoment{"CommittedKeeping", false, "import-committed", nullptr, true},
                       KillMoment{"SwitchingDeleting", true, "import-switching", nullptr, true},
+                      KillMoment{"HostFileRemovedDeleting", true, "import-host-file-removed", nullptr, true},
                       KillMoment{"SwitchingKeeping", false, "import-copied-not,import-switching", nullptr, true},
                       KillMoment{"SwitchedDeleting", true, "import-switched", nullptr, true}),
     [](const ::testing::TestParamInfo<KillMoment>& row) { return std::string(row.param.name); });
@@ -527,6 +528,31 @@ TEST_F(InterruptedRunTest, LockThatCannotBeTakenStopsTheStart)
         << run.err().toStdString();
     EXPECT_EQ(snapshot(dest), Tree());
     EXPECT_EQ(snapshot(hostApp()), hostBefore);
+}
+
+TEST_F(InterruptedRunTest, ImportWhereRenamesCannotRefuseToReplaceStillSwitchesWhole)
+{
+    // A file system without RENAME_NOREPLACE answers EINVAL: every move then looks before it
+    // renames, and both imports end as they do elsewhere.
+    std::string whyNot;
+    const QString strace = usableStrace(whyNot);
+    if (strace.isEmpty())
+        GTEST_SKIP() << whyNot;
+    for (const bool deleteFirst : {false, true}) {
+        SCOPED_TRACE(deleteFirst ? "deleting first" : "keeping");
+        // A fresh home each time, the host folders as they were before any import.
+        prepareHome(deleteFirst ? QStringLiteral("home-deleting") : QStringLiteral("home-keeping"));
+        QList<QByteArray> arguments{"-f", "-o", QFile::encodeName(pathOf(QStringLiteral("trace"))), "-e", "trace=renameat2",
+                                    "-e", "inject=renameat2:error=EINVAL", kProgram};
+        arguments += importArguments(deleteFirst);
+        testsupport::ProgramRun run(QFile::encodeName(strace), arguments, environment(), root());
+        EXPECT_EQ(run.finish(), 0) << run.err().toStdString();
+        EXPECT_EQ(run.out(), kImported);
+        EXPECT_EQ(snapshot(hostApp()), deleteFirst ? hostAfterImportDeleting() : hostAfterImportKeeping());
+        const std::optional<QByteArray> traced = testsupport::readWholeFile(pathOf(QStringLiteral("trace")));
+        ASSERT_TRUE(traced.has_value());
+        EXPECT_TRUE(traced->contains("(INJECTED)"));
+    }
 }
 
 TEST_F(InterruptedRunTest, StartRemovesJournalTemporariesOnlyWhileItHoldsTheLock)

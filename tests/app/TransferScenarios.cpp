@@ -458,6 +458,34 @@ std::vector<Scenario> makeScenarios()
                         EXPECT_EQ(snapshot(test.pathOf(QStringLiteral("outside"))), outsideOfKindConflicts());
                     }});
 
+    // With the delete step a host file or link that a source file of its name replaces stays in
+    // place until the switch, which replaces it in one rename: a link is replaced, never written
+    // through. A host folder that a source file meets still goes first.
+    list.push_back({.name = "ImportDeletingFirstReplacesPlantedLinksAndFoldersMetByFiles",
+                    .action = Action::Import,
+                    .arrange = [](TransferTest& test) {
+                        test.writeFile(QStringLiteral("outside/precious"), "precious");
+                        ASSERT_TRUE(QFile::link(test.pathOf(QStringLiteral("outside/precious")),
+                                                test.hostMattes() + QStringLiteral("/shared.q")));
+                        Tree source = standardSourceTree();
+                        source.insert(QStringLiteral("Mattes/shared.q"), "new shared mask");
+                        source.insert(QStringLiteral("Mattes/Portrait"), "a file named like the host folder");
+                        test.lay(test.pathOf(QStringLiteral("backup")), source);
+                    },
+                    .chosen = QStringLiteral("backup"),
+                    .asksQuestion = true,
+                    .deleteFirst = true,
+                    .told = {kImported},
+                    .verify = [](TransferTest& test) {
+                        EXPECT_EQ(snapshot(test.pathOf(QStringLiteral("outside"))),
+                                  (Tree{{QStringLiteral("precious"), "precious"}}));
+                        Tree expected = hostAfterImportDeleting();
+                        expected.insert(QStringLiteral("Mattes/shared.q"), "new shared mask");
+                        expected.insert(QStringLiteral("Mattes/Portrait"), "a file named like the host folder");
+                        EXPECT_EQ(snapshot(test.hostApp()), expected);
+                        EXPECT_FALSE(QFileInfo(test.hostMattes() + QStringLiteral("/shared.q")).isSymLink());
+                    }});
+
     // A delete step that fails is undone and the import goes on as a merge, which meets the
     // conflicts all the same.
     list.push_back({.name = "ImportWhoseDeleteFailsMeetsTheKindConflicts",

@@ -1,11 +1,17 @@
 // Moving an item never replaces what is at the destination, which plain rename would do.
 #include "platform/MoveItem.h"
 
+#include "platform/HeldFolder.h"
+
 #include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <QFileInfo>
+
+#include <cerrno>
+#include <map>
+#include <string_view>
 
 namespace {
 
@@ -44,6 +50,72 @@ TEST_F(MoveItemTest, RefusesAnExistingDestinationAndLeavesBothAlone)
         else
             EXPECT_EQ(testsupport::readWholeFile(to), QByteArray("destination"));
     }
+}
+
+TEST_F(MoveItemTest, HeldFolderListsFoldersApartFromLinksToThem)
+{
+    makeFolder(QStringLiteral("held/sub"));
+    writeFile(QStringLiteral("held/.hidden"), "h");
+    makeLink(QStringLiteral("held/link"), pathOf(QStringLiteral("held/sub")));
+    const std::optional<platform::HeldFolder> held = platform::HeldFolder::open(pathOf(QStringLiteral("held")));
+    ASSERT_TRUE(held.has_value());
+    const std::optional<std::vector<platform::HeldEntry>> entries = held->entries();
+    ASSERT_TRUE(entries.has_value());
+    std::map<QByteArray, bool> found;
+    for (const platform::HeldEntry& entry : *entries)
+        found.emplace(entry.name, entry.isFolder);
+    EXPECT_EQ(found, (std::map<QByteArray, bool>{{".hidden", false}, {"link", false}, {"sub", true}}));
+    // A link is never entered as a folder.
+    EXPECT_FALSE(held->openFolder("link").has_value());
+    EXPECT_TRUE(held->openFolder("sub").has_value());
+}
+
+TEST_F(MoveItemTest, EntriesMoveBetweenHeldFoldersReplacingOnlyWhatTheyMay)
+{
+    // What is at the destination's name before the move, and what the move must do with it.
+    struct Case {
+        const char* name;
+        const char* before;  // "" nothing, "file", "link" (to a file outside), "folder"
+        bool replacing;      // replaceEntry, else moveEntry
+        int error;           // 0 when the move succeeds
+    };
+    const Case cases[] = {{"new name, replacing", "", true, 0},
+                          {"file replaced", "file", true, 0},
+                          {"link replaced, not written through", "link", true, 0},
+                          {"folder never replaced", "folder", true, EISDIR},
+                          {"new name, moving", "", false, 0},
+                          {"file refused", "file", false, EEXIST}};
+    writeFile(QStringLiteral("outside"), "outside");
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        const QString base = QString::fromLatin1(row.name).replace(u' ', u'-').remove(u',');
+        writeFile(base + QStringLiteral("/from/item"), "moved");
+        makeFolder(base + QStringLiteral("/to"));
+        const QString to = pathOf(base + QStringLiteral("/to/item"));
+        const std::string_view before(row.before);
+        if (before == "file")
+            writeFile(base + QStringLiteral("/to/item"), "there before");
+        else if (before == "link")
+            makeLink(base + QStringLiteral("/to/item"), pathOf(QStringLiteral("outside")));
+        else if (before == "folder")
+            writeFile(base + QStringLiteral("/to/item/inner"), "inner");
+        const std::optional<platform::HeldFolder> from = platform::HeldFolder::open(pathOf(base + QStringLiteral("/from")));
+        const std::optional<platform::HeldFolder> into = platform::HeldFolder::open(pathOf(base + QStringLiteral("/to")));
+        ASSERT_TRUE(from && into);
+        const platform::Status moved =
+            row.replacing ? platform::replaceEntry(*from, "item", *into) : platform::moveEntry(*from, "item", *into, "item");
+        EXPECT_EQ(moved.error, row.error) << moved.message.toStdString();
+        EXPECT_EQ(QFileInfo::exists(pathOf(base + QStringLiteral("/from/item"))), row.error != 0);
+        if (row.error == 0) {
+            EXPECT_FALSE(QFileInfo(to).isSymLink());
+            EXPECT_EQ(testsupport::readWholeFile(to), QByteArray("moved"));
+        } else if (before == "folder") {
+            EXPECT_EQ(testsupport::readWholeFile(to + QStringLiteral("/inner")), QByteArray("inner"));
+        } else {
+            EXPECT_EQ(testsupport::readWholeFile(to), QByteArray("there before"));
+        }
+    }
+    EXPECT_EQ(testsupport::readWholeFile(pathOf(QStringLiteral("outside"))), QByteArray("outside"));
 }
 
 }  // namespace
