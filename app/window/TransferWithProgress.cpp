@@ -243,14 +243,14 @@ private:
 };
 
 // Used on the worker thread. Each question and alert runs on the main thread, and the worker waits
-// for its answer there; the presenter hears of the copies' start and the switch through calls too. Once the run is abandoned (the application quits under it), a question is
-// answered with btNg and an alert goes to the log instead.
+// for its answer there; the presenter hears of the copies' start and of the switch the same way.
+// Once the run is abandoned (the application quits under it), a question is answered with btNg and
+// an alert goes to the log instead.
 class WorkerConversation final : public Transfer::Conversation {
 public:
     WorkerConversation(ProgressPresenter& presenter, MainThreadCalls& calls, MainThreadRequests& requests,
                        Transfer::TransferProgress& progress, platform::Cancellation& cancellation)
-        : presenter_(presenter), calls_(calls), requests_(requests), progress_(progress),
-          cancellation_(cancellation)
+        : presenter_(presenter), calls_(calls), requests_(requests), progress_(progress), cancellation_(cancellation)
     {
     }
 
