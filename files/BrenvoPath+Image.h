@@ -4,12 +4,14 @@
 // standard error is the running program's own.
 #pragma once
 
+#include "brenvo/Export.h"
+
 #include <QString>
 #include <QVariantMap>
 
 #include <optional>
 
-namespace BrenvoPath {
+namespace BrenvoPath BRENVO_EXPORT {
 
 // Every property the tool reports, typed as its property list says ("pixelWidth" and
 // "pixelHeight" as qint64, "dpiWidth" as double, "hasAlpha" as bool, "format" as QString, ...).

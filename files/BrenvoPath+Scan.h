@@ -9,12 +9,14 @@
 // false, null (texts and directoryContents) or an empty list.
 #pragma once
 
+#include "brenvo/Export.h"
+
 #include <QString>
 #include <QStringList>
 
 #include <optional>
 
-namespace BrenvoPath {
+namespace BrenvoPath BRENVO_EXPORT {
 
 // The number of qualifying files at any depth below the subject; 0 when it is not a folder.
 [[nodiscard]] qint64 fileCount(const QString& subject);

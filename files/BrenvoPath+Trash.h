@@ -1,9 +1,11 @@
 // Moving a subject path to the Trash.
 #pragma once
 
+#include "brenvo/Export.h"
+
 #include <QString>
 
-namespace BrenvoPath {
+namespace BrenvoPath BRENVO_EXPORT {
 
 // Moves the item to the Trash with a three-line script to the "Finder", the subject escaped in
 // it, run by the library's interpreter: on the home file system into $XDG_DATA_HOME/Trash, on

@@ -6,9 +6,11 @@
 // not among them, so a converted path keeps its separators.
 #pragma once
 
+#include "brenvo/Export.h"
+
 #include <QString>
 
-namespace BrenvoPath {
+namespace BrenvoPath BRENVO_EXPORT {
 
 // True when the subject holds at least one of the eight characters; false for a null subject.
 [[nodiscard]] bool isInNGCharForWindowsPath(const QString& subject);

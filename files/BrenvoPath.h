@@ -12,6 +12,8 @@
 // the path before it. None of them throws; failures are false, a null map or 0.
 #pragma once
 
+#include "brenvo/Export.h"
+
 #include "files/BrenvoPath+Image.h"
 #include "files/BrenvoPath+Scan.h"
 #include "files/BrenvoPath+Trash.h"
@@ -22,7 +24,7 @@
 
 #include <optional>
 
-namespace BrenvoPath {
+namespace BrenvoPath BRENVO_EXPORT {
 
 // True when the subject names an existing folder; a final link to a folder counts.
 [[nodiscard]] bool isFolderPath(const QString& subject);

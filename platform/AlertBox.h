@@ -1,6 +1,8 @@
 // The modal alert box: a message, an informative text, a default and an optional alternate button.
 #pragma once
 
+#include "brenvo/Export.h"
+
 #include "platform/WindowPlacement.h"
 
 #include <QPointer>
@@ -10,7 +12,7 @@ class QAbstractButton;
 class QMessageBox;
 class QWidget;
 
-namespace platform {
+namespace platform BRENVO_EXPORT {
 
 // A modal alert with a message, an informative text shown verbatim, a default button and an
 // optional alternate button, titled with the bundle's display name (platform/BundleIdentity.h).

@@ -1,7 +1,9 @@
 // The system beep, and a counter of beeps for tests.
 #pragma once
 
-namespace platform {
+#include "brenvo/Export.h"
+
+namespace platform BRENVO_EXPORT {
 
 // Sounds the system beep once.
 void beep();
@@ -14,6 +16,7 @@ public:
     BeepCounter(const BeepCounter&) = delete;
     BeepCounter& operator=(const BeepCounter&) = delete;
 
+    // The beeps sounded since this counter was made.
     [[nodiscard]] int count() const { return count_; }
 
 private:

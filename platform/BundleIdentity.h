@@ -3,10 +3,13 @@
 // no program of its own.
 #pragma once
 
+#include "brenvo/Export.h"
+
 #include <QString>
 
-namespace platform {
+namespace platform BRENVO_EXPORT {
 
+// Who the running program is: what it registers once, at start-up.
 struct BundleIdentity {
     // The program's name, as QCoreApplication::applicationName() gives it from then on.
     QString name;

@@ -7,10 +7,12 @@
 // A program that registered no data folder has no resources.
 #pragma once
 
+#include "brenvo/Export.h"
+
 #include <QString>
 #include <QStringList>
 
-namespace platform {
+namespace platform BRENVO_EXPORT {
 
 // The folders searched for resources, in the order they are searched; empty without a registered
 // data folder or when the executable's path cannot be read.

@@ -1,11 +1,13 @@
 // The C locale for formatting that must not follow the locale the process has chosen.
 #pragma once
 
+#include "brenvo/Export.h"
+
 #include <QString>
 
 #include <locale.h>
 
-namespace platform {
+namespace platform BRENVO_EXPORT {
 
 // Owns a handle of the C locale for the C library's *_l functions. get() is null when the
 // handle could not be made (only when memory runs out).
@@ -16,6 +18,7 @@ public:
     CLocale(const CLocale&) = delete;
     CLocale& operator=(const CLocale&) = delete;
 
+    // The handle, for the *_l functions; null when it could not be made.
     [[nodiscard]] locale_t get() const { return locale_; }
 
 private:

@@ -1,10 +1,12 @@
 // Calendar-format texts of moments in the process's local time zone.
 #pragma once
 
+#include "brenvo/Export.h"
+
 #include <QString>
 #include <QtGlobal>
 
-namespace platform {
+namespace platform BRENVO_EXPORT {
 
 // The current moment in whole seconds since the epoch.
 [[nodiscard]] qint64 currentEpochSeconds();

@@ -1,13 +1,15 @@
 // Stopping work that runs on another thread, the child processes it started included.
 #pragma once
 
+#include "brenvo/Export.h"
+
 #include <atomic>
 #include <mutex>
 #include <vector>
 
 #include <sys/types.h>
 
-namespace platform {
+namespace platform BRENVO_EXPORT {
 
 // Shared between the thread that does the work and the one that may stop it.
 class Cancellation {
@@ -21,6 +23,7 @@ public:
     // runs both end). Later calls, and calls after commit(), do nothing.
     void cancel();
 
+    // True once cancel() has taken effect.
     [[nodiscard]] bool isCancelled() const { return cancelled_.load(); }
 
     // The work passes a point from which it must go to its end: false when it was cancelled
@@ -44,6 +47,7 @@ private:
 // cancelled; once it is, no new child starts. Scopes nest; the innermost counts.
 class CancellationScope {
 public:
+    // Makes cancellation the current one on this thread until the scope ends.
     explicit CancellationScope(Cancellation& cancellation);
     ~CancellationScope();
     CancellationScope(const CancellationScope&) = delete;

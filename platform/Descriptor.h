@@ -13,9 +13,12 @@ namespace platform {
 class Descriptor {
 public:
     Descriptor() = default;
+    // Owns fd from now on.
     explicit Descriptor(int fd) : fd_(fd) {}
     ~Descriptor() { reset(); }
+    // Takes other's descriptor; other then holds none.
     Descriptor(Descriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    // Closes this one's descriptor and takes other's; other then holds none.
     Descriptor& operator=(Descriptor&& other) noexcept
     {
         if (this != &other) {
@@ -27,6 +30,7 @@ public:
     Descriptor(const Descriptor&) = delete;
     Descriptor& operator=(const Descriptor&) = delete;
 
+    // The descriptor, still owned; whether there is one.
     [[nodiscard]] int get() const { return fd_; }
     [[nodiscard]] bool isOpen() const { return fd_ >= 0; }
 

@@ -2,6 +2,8 @@
 // Paths are texts and none of these expands "~" (see Paths.h).
 #pragma once
 
+#include "brenvo/Export.h"
+
 #include "platform/FileSystem.h"
 #include "platform/Status.h"
 
@@ -17,7 +19,7 @@
 #include <utility>
 #include <vector>
 
-namespace platform {
+namespace platform BRENVO_EXPORT {
 
 // One entry met by walkTree. Its views and its descriptor are valid only during the visit.
 class WalkEntry {
@@ -57,8 +59,10 @@ private:
     int folderDescriptor_ = -1;
 };
 
+// A visitor's answer: go on with the walk, or end it at once.
 enum class WalkStep { Continue, Stop };
 
+// Called with every entry the walk reaches; the entry is valid only during the call.
 using WalkVisitor = std::function<WalkStep(const WalkEntry&)>;
 
 // Calls visit for every entry at every depth below folder, hidden ones included, in the order the
@@ -108,6 +112,7 @@ public:
     // What the link name points at, as its own bytes; nullopt when it is no link or cannot be read.
     [[nodiscard]] std::optional<std::string> linkTarget(const std::string& name) const;
 
+    // The open folder's descriptor, still owned by this object (for the *at calls).
     [[nodiscard]] int descriptor() const { return descriptor_.get(); }
 
 private:

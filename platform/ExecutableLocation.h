@@ -1,9 +1,11 @@
 // Where the running executable lies, and the folders of its installation found from there.
 #pragma once
 
+#include "brenvo/Export.h"
+
 #include <QString>
 
-namespace platform {
+namespace platform BRENVO_EXPORT {
 
 // The running executable's path as the system resolved it at start-up (/proc/self/exe): absolute,
 // links followed. Empty when it cannot be read.

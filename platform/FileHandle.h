@@ -2,6 +2,8 @@
 // Paths are used as they stand: no "~" expansion, no parent folders made.
 #pragma once
 
+#include "brenvo/Export.h"
+
 #include "platform/Descriptor.h"
 #include "platform/Status.h"
 
@@ -11,7 +13,7 @@
 #include <optional>
 #include <utility>
 
-namespace platform {
+namespace platform BRENVO_EXPORT {
 
 // A descriptor open for writing; closed when the handle goes, if close() was not called.
 class FileHandle {
@@ -27,6 +29,7 @@ public:
         return FileHandle(Descriptor(descriptor), std::move(path));
     }
 
+    // Moves the file position to the end, so that what is written next is appended.
     [[nodiscard]] Status seekToEnd();
 
     // The length of the open file in bytes; 0 for what has none (a device, a pipe) or cannot say.

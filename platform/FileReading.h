@@ -2,6 +2,8 @@
 // once (a digest, say) without holding the whole file in memory.
 #pragma once
 
+#include "brenvo/Export.h"
+
 #include "platform/Descriptor.h"
 #include "platform/Status.h"
 
@@ -12,7 +14,7 @@
 #include <span>
 #include <string>
 
-namespace platform {
+namespace platform BRENVO_EXPORT {
 
 // Hands the file's bytes to consume, in order, one piece of at most buffer.size() bytes at a time,
 // read into buffer (the caller's, so that many files read one after another share it). Only a

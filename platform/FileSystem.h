@@ -2,6 +2,8 @@
 // Paths are texts; none of these expands "~" (see Paths.h).
 #pragma once
 
+#include "brenvo/Export.h"
+
 #include "platform/Status.h"
 
 #include <QDateTime>
@@ -11,8 +13,9 @@
 
 #include <sys/types.h>
 
-namespace platform {
+namespace platform BRENVO_EXPORT {
 
+// What is at a path, as far as it can be told.
 enum class ItemKind {
     Missing,     // nothing there (ENOENT, ENOTDIR), or a link whose target is missing
     Folder,
@@ -39,19 +42,20 @@ enum class ItemKind {
 // True when path names a regular file (a final link followed) that this process may execute.
 [[nodiscard]] bool isExecutableFile(const QString& path);
 
+// What lstat and the user and group databases tell of one item.
 struct ItemAttributes {
-    quint64 size = 0;
-    QDateTime modificationDate;
+    quint64 size = 0;             // in bytes; a link's own size, the length of its target text
+    QDateTime modificationDate;   // the last change of the content
     QDateTime creationDate;  // the birth time where the file system records one, else invalid
-    uid_t ownerId = 0;
-    gid_t groupId = 0;
+    uid_t ownerId = 0;       // the owning user's id
+    gid_t groupId = 0;       // the owning group's id
     QString ownerName;       // empty when the id has no user-database entry
-    QString groupName;
+    QString groupName;       // empty when the id has no group-database entry
     mode_t permissions = 0;  // the permission bits, 07777
     QString type;            // "NSFileTypeRegular", "NSFileTypeDirectory", "NSFileTypeSymbolicLink", ...
-    quint64 linkCount = 0;
-    quint64 deviceNumber = 0;
-    quint64 inodeNumber = 0;
+    quint64 linkCount = 0;     // the number of hard links
+    quint64 deviceNumber = 0;  // the file system's device (st_dev)
+    quint64 inodeNumber = 0;   // the item's inode on that device
 };
 
 // The attributes of the item at path itself (lstat): for a symbolic link, those of the link.

@@ -1,16 +1,19 @@
 // The folder chooser: a free-standing dialog for one folder that answers through a handler.
 #pragma once
 
+#include "brenvo/Export.h"
+
 #include <QString>
 
 #include <functional>
 
-namespace platform {
+namespace platform BRENVO_EXPORT {
 
 // The result codes a folder chooser hands its completion handler.
 inline constexpr int kChooserConfirmed = 1;
 inline constexpr int kChooserCancelled = 0;
 
+// The texts of a folder chooser.
 struct FolderChooserSettings {
     QString prompt;   // the caption of the confirming button
     QString message;  // the line that tells the user what to choose

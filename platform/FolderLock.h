@@ -2,12 +2,14 @@
 // started meanwhile.
 #pragma once
 
+#include "brenvo/Export.h"
+
 #include "platform/Descriptor.h"
 #include "platform/Status.h"
 
 #include <QString>
 
-namespace platform {
+namespace platform BRENVO_EXPORT {
 
 // flock(LOCK_EX | LOCK_NB) on the folder itself, so that nothing is created inside it. The lock
 // belongs to the open descriptor, which is deliberately inherited by child processes: when the
@@ -16,12 +18,14 @@ namespace platform {
 // lock when the last holder ends, however it ends.
 class FolderLock {
 public:
+    // What tryTake achieved.
     enum class State {
-        Held,
+        Held,    // the lock is this object's until it ends
         Busy,    // another descriptor holds it: a live run, or a child of one
         Failed,  // the folder cannot be opened or locked; status() says why
     };
 
+    // Opens folder and tries the lock once, without waiting.
     [[nodiscard]] static FolderLock tryTake(const QString& folder);
 
     // Closing the descriptor frees the lock unless a child still holds its copy.
@@ -31,6 +35,7 @@ public:
     FolderLock& operator=(const FolderLock&) = delete;
     ~FolderLock() = default;
 
+    // Whether the lock is held, and why not when it is not.
     [[nodiscard]] State state() const { return state_; }
     [[nodiscard]] const Status& status() const { return status_; }
 

@@ -2,11 +2,13 @@
 // a file of the same name replaced, a folder of the same name merged.
 #pragma once
 
+#include "brenvo/Export.h"
+
 #include "platform/Status.h"
 
 #include <QString>
 
-namespace platform {
+namespace platform BRENVO_EXPORT {
 
 // Moves every entry of staged into destination, both on one file system. Everything is checked
 // before anything moves, and nothing moves when

@@ -1,10 +1,12 @@
 // The console log: one line a message on standard error, dated, with the process name and id.
 #pragma once
 
+#include "brenvo/Export.h"
+
 #include <QString>
 #include <QStringList>
 
-namespace platform {
+namespace platform BRENVO_EXPORT {
 
 // Writes one log line. The message is written as it is, never read as a format.
 void log(const QString& message);
@@ -18,6 +20,7 @@ public:
     LogCapture(const LogCapture&) = delete;
     LogCapture& operator=(const LogCapture&) = delete;
 
+    // The messages logged since this capture was made, oldest first, without date or process.
     [[nodiscard]] QStringList messages() const;
 
 private:

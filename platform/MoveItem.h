@@ -1,11 +1,13 @@
 // Moving one item to another path on the same file system, without or with replacing what is there.
 #pragma once
 
+#include "brenvo/Export.h"
+
 #include "platform/Status.h"
 
 #include <QString>
 
-namespace platform {
+namespace platform BRENVO_EXPORT {
 
 // Renames the item at from (a link itself, not its target) to the path to, which must not exist.
 // Fails, and leaves both paths alone, when to exists or lies on another file system: this is a

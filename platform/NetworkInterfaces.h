@@ -2,6 +2,8 @@
 // reports them.
 #pragma once
 
+#include "brenvo/Export.h"
+
 #include <QString>
 
 #include <array>
@@ -9,11 +11,12 @@
 #include <optional>
 #include <vector>
 
-namespace platform {
+namespace platform BRENVO_EXPORT {
 
+// One network interface of Ethernet type, as the kernel reports it.
 struct EthernetInterface {
     unsigned index = 0;  // the kernel's interface index
-    QString name;
+    QString name;        // the interface's name ("eth0", "veth1")
     // The first six bytes of the hardware address; bytes the kernel does not report stay zero.
     std::array<std::uint8_t, 6> hardwareAddress{};
 };

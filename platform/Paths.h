@@ -3,10 +3,12 @@
 // except expandTilde, which asks the user database for "~user".
 #pragma once
 
+#include "brenvo/Export.h"
+
 #include <QByteArray>
 #include <QString>
 
-namespace platform {
+namespace platform BRENVO_EXPORT {
 
 // The current user's home folder: $HOME when it is set and not empty, else the user database's
 // entry for the real user id.

@@ -2,6 +2,8 @@
 // task runners.
 #pragma once
 
+#include "brenvo/Export.h"
+
 #include "platform/Status.h"
 
 #include <QByteArray>
@@ -10,7 +12,7 @@
 
 #include <optional>
 
-namespace platform {
+namespace platform BRENVO_EXPORT {
 
 // Where one of the child's output streams goes.
 enum class ChildStream {
@@ -27,25 +29,27 @@ enum class WaitForExit {
     No,
 };
 
+// What to run and how: runProcess's argument.
 struct ProcessRequest {
     // The executable's path, used unchanged: no "~", no PATH search; a relative path is taken
     // from the child's working folder.
     QString program;
     QStringList arguments;     // argv[1] onwards, each passed as it is
     QString workingFolder;     // empty: the running program's current folder
-    ChildStream standardOutput = ChildStream::Capture;
-    ChildStream standardError = ChildStream::Capture;
+    ChildStream standardOutput = ChildStream::Capture;  // captured, or the running program's own
+    ChildStream standardError = ChildStream::Capture;   // captured, or the running program's own
     // nullopt: the child shares the running program's standard input. Otherwise its standard
     // input is a pipe that receives exactly these bytes and is then closed, so the child reads
     // them and then the end of the file. A child that stops reading early (or never reads) ends
     // the writing quietly; the running program never sees a SIGPIPE from it.
     std::optional<QByteArray> standardInput = std::nullopt;
-    WaitForExit wait = WaitForExit::Yes;
+    WaitForExit wait = WaitForExit::Yes;  // whether runProcess waits for the child's exit
 };
 
+// What a child wrote and how it ended.
 struct ProcessOutput {
     QByteArray standardOutput;  // everything the child wrote, when captured; else empty
-    QByteArray standardError;
+    QByteArray standardError;   // the same for its standard error
     // The exit code when the runner waited and the child exited normally; nullopt when it was
     // not waited for or was ended by a signal.
     std::optional<int> exitCode;
@@ -53,8 +57,8 @@ struct ProcessOutput {
 
 // The outcome of runProcess: the output, or why the child could not be started or read.
 struct [[nodiscard]] ProcessRun {
-    Status status;
-    ProcessOutput output;
+    Status status;         // failure: the child could not be started, or its pipes not read
+    ProcessOutput output;  // what it wrote and how it ended, when status is a success
 };
 
 // Starts request.program with the running program's environment, writes the given standard input

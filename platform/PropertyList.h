@@ -1,12 +1,14 @@
 // Reading the XML form of a property list, the format programs use to hand over a dictionary.
 #pragma once
 
+#include "brenvo/Export.h"
+
 #include <QString>
 #include <QVariant>
 
 #include <optional>
 
-namespace platform {
+namespace platform BRENVO_EXPORT {
 
 // The value of an XML property list: <dict> as QVariantMap, <array> as QVariantList, <string>
 // as QString, <integer> as qint64, <real> as double, <true/>/<false/> as bool, <date> (ISO 8601,

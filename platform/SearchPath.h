@@ -2,9 +2,11 @@
 // system programs through the process runner, which never searches.
 #pragma once
 
+#include "brenvo/Export.h"
+
 #include <QString>
 
-namespace platform {
+namespace platform BRENVO_EXPORT {
 
 // The path of the first executable regular file called name in the folders of $PATH, in order;
 // a null text when none has one. Empty entries of PATH (which a shell would take for the current

@@ -2,9 +2,11 @@
 // other texts.
 #pragma once
 
+#include "brenvo/Export.h"
+
 #include <QString>
 
-namespace platform {
+namespace platform BRENVO_EXPORT {
 
 // The value as one shell word that the shell takes literally, whatever it holds: it is put
 // between single quotes, and each single quote in it becomes '\'' (close, escaped quote, reopen).

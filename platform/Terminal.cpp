@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <ctime>
+#include <system_error>
 
 #include <pthread.h>
 #include <unistd.h>
@@ -29,18 +30,25 @@ InterruptWatch::InterruptWatch(std::function<void()> onInterrupt)
 {
     const sigset_t interrupt = interruptSet();
     ::pthread_sigmask(SIG_BLOCK, &interrupt, &previousMask_);
-    watcher_ = std::jthread([interrupt, onInterrupt = std::move(onInterrupt)](const std::stop_token& stop) {
-        // A short wait, so that the end of the watch is noticed soon.
-        const timespec wait{0, 100 * 1000 * 1000};
-        while (!stop.stop_requested()) {
-            if (::sigtimedwait(&interrupt, nullptr, &wait) == SIGINT && !stop.stop_requested())
-                onInterrupt();
-        }
-    });
+    try {
+        watcher_ = std::jthread([interrupt, onInterrupt = std::move(onInterrupt)](const std::stop_token& stop) {
+            // A short wait, so that the end of the watch is noticed soon.
+            const timespec wait{0, 100 * 1000 * 1000};
+            while (!stop.stop_requested()) {
+                if (::sigtimedwait(&interrupt, nullptr, &wait) == SIGINT && !stop.stop_requested())
+                    onInterrupt();
+            }
+        });
+    } catch (const std::system_error&) {
+        // No thread to watch with: SIGINT keeps its own action rather than being lost.
+        ::pthread_sigmask(SIG_SETMASK, &previousMask_, nullptr);
+    }
 }
 
 InterruptWatch::~InterruptWatch()
 {
+    if (!watcher_.joinable())
+        return;
     watcher_.request_stop();
     // A SIGINT of our own, to the watcher alone, ends its wait at once.
     ::pthread_kill(watcher_.native_handle(), SIGINT);

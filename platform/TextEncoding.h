@@ -20,13 +20,16 @@
 // with an explicit byte order neither write nor remove a mark.
 #pragma once
 
+#include "brenvo/Export.h"
+
 #include <QByteArray>
 #include <QString>
 
 #include <optional>
 
-namespace platform {
+namespace platform BRENVO_EXPORT {
 
+// The encoding numbers the library's text operations take (Tool+TextFile.h).
 enum StringEncoding : quint64 {
     asciiStringEncoding = 1,
     japaneseEucStringEncoding = 3,

@@ -1,9 +1,11 @@
 // Qt's own texts in another language, from the translations Qt ships.
 #pragma once
 
+#include "brenvo/Export.h"
+
 #include <QString>
 
-namespace platform {
+namespace platform BRENVO_EXPORT {
 
 // Makes Qt's own texts (the file dialog's labels, standard buttons, context menus) speak the
 // given language, e.g. "ja". False when the translations are not installed; Qt then keeps its

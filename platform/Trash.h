@@ -1,11 +1,13 @@
 // Moving an item to the user's Trash, the freedesktop.org way.
 #pragma once
 
+#include "brenvo/Export.h"
+
 #include "platform/Status.h"
 
 #include <QString>
 
-namespace platform {
+namespace platform BRENVO_EXPORT {
 
 // Moves the item at path (a final symbolic link itself, not its target) into the Trash, with a
 // ".trashinfo" entry that records where it came from, through GIO. An item on the home folder's

@@ -1,11 +1,13 @@
 // Creating a new folder under a name no other item has.
 #pragma once
 
+#include "brenvo/Export.h"
+
 #include <QString>
 
 #include <optional>
 
-namespace platform {
+namespace platform BRENVO_EXPORT {
 
 // Creates a new folder, readable and writable by its owner only, whose path is prefix followed by
 // six random characters: "/a/.kept-" gives "/a/.kept-Xq3zT1". The path of the new folder, or null

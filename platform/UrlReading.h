@@ -1,12 +1,14 @@
 // Reading the whole resource at a URL with libcurl.
 #pragma once
 
+#include "brenvo/Export.h"
+
 #include <QByteArray>
 #include <QString>
 
 #include <optional>
 
-namespace platform {
+namespace platform BRENVO_EXPORT {
 
 // The whole body of the resource at url, which must already be a well-formed absolute URL:
 // libcurl's parser reads it strictly, so an unencoded blank, a missing scheme or a bad port

@@ -2,6 +2,8 @@
 // a window or button that may be null and then does nothing (or gives a null title, a zero frame).
 #pragma once
 
+#include "brenvo/Export.h"
+
 #include "platform/WindowPlacement.h"
 
 #include <QString>
@@ -9,8 +11,9 @@
 class QAbstractButton;
 class QWidget;
 
-namespace platform {
+namespace platform BRENVO_EXPORT {
 
+// A window's title, as shown in its frame.
 [[nodiscard]] QString windowTitle(const QWidget* window);
 void setWindowTitle(QWidget* window, const QString& title);
 

@@ -6,13 +6,16 @@
 // geometry's origin is its top-left corner. Both measure in the same device-independent pixels.
 #pragma once
 
-namespace platform {
+#include "brenvo/Export.h"
 
+namespace platform BRENVO_EXPORT {
+
+// A window's frame in y-up screen coordinates: the lower-left corner and the size.
 struct Frame {
-    double x = 0;
-    double y = 0;
-    double width = 0;
-    double height = 0;
+    double x = 0;       // of the lower-left corner, from the screen's left edge
+    double y = 0;       // of the lower-left corner, from the screen's lower edge
+    double width = 0;   // the size, in the same units
+    double height = 0;  // (y-up: the frame reaches from y to y + height)
 };
 
 // A y-down geometry (Qt's) as a y-up frame, given the primary screen's height.

@@ -1,5 +1,6 @@
 // ZIP unpacking: a checking pass over the headers, an unpacking pass into a staging folder with
-// libarchive's disk writer, then the staged merge.
+// libarchive's disk writer (several threads, each with its own reader, where the entries allow),
+// then the staged merge.
 #include "platform/ZipExtraction.h"
 
 #include "platform/DirectoryWalk.h"
@@ -12,12 +13,20 @@
 #include <archive.h>
 #include <archive_entry.h>
 
+#include <QHash>
+#include <QSet>
+
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <memory>
 #include <optional>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include <locale.h>
+#include <sys/stat.h>
 
 namespace platform {
 namespace {
@@ -158,31 +167,55 @@ struct PlannedEntry {
     QByteArray relativePath;
     QByteArray hardlinkTarget;  // below the staging folder, for a hard link
     QByteArray symlinkTarget;   // as the link will hold it, "/" the separator, for a symbolic link
+    mode_t kind = AE_IFREG;
+    qint64 size = 0;  // the unpacked size the header states
+    // What a thread that writes the file without libarchive's reader gives its writer.
+    mode_t permissions = 0;
+    std::optional<std::pair<time_t, long>> modified;
+    std::optional<std::pair<time_t, long>> accessed;
 };
 
-// Reads every header, converted and raw side by side: where converting a name from code page 932
-// fails, the raw reader's bytes are the name.
-Status planEntries(const QByteArray& archivePath, ZipReading reading, std::vector<PlannedEntry>& plan)
+// Reads every header once, with names converted from code page 932. Where converting a name
+// fails, its stored bytes are the name: those the walk over the records found (names.places),
+// or, with withRawReader, those of a second reader that does not convert, read side by side.
+// Without one, nameBytesMissing says whether the walk met the entries other than libarchive
+// hands them over, so that the plan must be made again with it.
+Status planEntries(const QByteArray& archivePath, const ZipNameCheck& names, bool withRawReader,
+                   std::vector<PlannedEntry>& plan, bool& nameBytesMissing)
 {
     Status status = Status::success();
-    const Reader converted = openZip(archivePath, reading, "CP932", status);
+    const Reader converted = openZip(archivePath, names.reading, "CP932", status);
     if (!converted)
         return status;
-    const Reader raw = openZip(archivePath, reading, nullptr, status);
-    if (!raw)
+    const Reader raw = withRawReader ? openZip(archivePath, names.reading, nullptr, status) : nullptr;
+    if (withRawReader && !raw)
         return status;
+    bool tookStoredBytes = false;
+    nameBytesMissing = false;
     for (;;) {
         archive_entry* entry = nullptr;
         archive_entry* rawEntry = nullptr;
         const int result = archive_read_next_header(converted.get(), &entry);
-        if (result == ARCHIVE_EOF)
+        if (result == ARCHIVE_EOF) {
+            nameBytesMissing = tookStoredBytes && plan.size() != names.places.size();
             return Status::success();
+        }
         if (result < ARCHIVE_WARN)
             return archiveFailure(converted.get(), "damaged archive");
-        if (archive_read_next_header(raw.get(), &rawEntry) < ARCHIVE_WARN)
+        if (raw && archive_read_next_header(raw.get(), &rawEntry) < ARCHIVE_WARN)
             return archiveFailure(raw.get(), "damaged archive");
-        const char* pathname = result == ARCHIVE_WARN ? archive_entry_pathname(rawEntry) : archive_entry_pathname(entry);
-        const QByteArray name(pathname != nullptr ? pathname : "");
+        QByteArray name;
+        if (result != ARCHIVE_WARN) {
+            name = archive_entry_pathname(entry);
+        } else if (raw) {
+            name = archive_entry_pathname(rawEntry);
+        } else if (plan.size() < names.places.size()) {
+            name = names.places[plan.size()].storedName;
+            tookStoredBytes = true;
+        } else {
+            nameBytesMissing = true;
+            return Status::success();
+        }
         const QString shownName = fromNativePath(name);
         if (archive_entry_is_encrypted(entry))
             return failure(QStringLiteral("encrypted entry %1, which cannot be unpacked").arg(shownName));
@@ -208,11 +241,26 @@ Status planEntries(const QByteArray& archivePath, ZipReading reading, std::vecto
         }
         if (planned.relativePath.isEmpty() && kind != AE_IFDIR)
             return failure(QStringLiteral("entry %1 has no name").arg(shownName));
+        planned.kind = kind;
+        planned.size = archive_entry_size_is_set(entry) ? std::max<qint64>(archive_entry_size(entry), 0) : -1;
+        planned.permissions = archive_entry_perm(entry) & 0777;
+        if (archive_entry_mtime_is_set(entry))
+            planned.modified = std::pair(archive_entry_mtime(entry), archive_entry_mtime_nsec(entry));
+        if (archive_entry_atime_is_set(entry))
+            planned.accessed = std::pair(archive_entry_atime(entry), archive_entry_atime_nsec(entry));
         plan.push_back(std::move(planned));
     }
 }
 
-Status copyData(archive* reader, archive* writer)
+// Set by the first of several unpacking threads that fails, so that the others stop early.
+using StopFlag = std::atomic<bool>;
+
+bool stopped(const StopFlag* stop)
+{
+    return stop != nullptr && stop->load(std::memory_order_relaxed);
+}
+
+Status copyData(archive* reader, archive* writer, const StopFlag* stop)
 {
     for (;;) {
         const void* block = nullptr;
@@ -225,30 +273,54 @@ Status copyData(archive* reader, archive* writer)
             return archiveFailure(reader, "damaged entry");
         if (archive_write_data_block(writer, block, size, offset) != ARCHIVE_OK)
             return archiveFailure(writer, "cannot write");
+        if (stopped(stop))
+            return Status::success();
     }
 }
 
-// Writes every planned entry below stagingFolder, which has no links in its path, so libarchive's
-// check against writing through links covers the whole path.
-Status unpackInto(const QByteArray& archivePath, ZipReading reading, const std::vector<PlannedEntry>& plan,
-                  const QByteArray& stagingFolder)
+Writer openDiskWriter(Status& status)
 {
-    Status status = Status::success();
-    const Reader reader = openZip(archivePath, reading, nullptr, status);
-    if (!reader)
-        return status;
-    const Writer writer(archive_write_disk_new());
-    if (!writer)
-        return Status::failure(ENOMEM, QStringLiteral("cannot set up the archive writer"));
+    Writer writer(archive_write_disk_new());
+    if (!writer) {
+        status = Status::failure(ENOMEM, QStringLiteral("cannot set up the archive writer"));
+        return nullptr;
+    }
     // No ARCHIVE_EXTRACT_SECURE_NOABSOLUTEPATHS: the names handed over are absolute paths into the
     // staging folder, built from names already checked to stay inside.
     archive_write_disk_set_options(writer.get(), ARCHIVE_EXTRACT_TIME | ARCHIVE_EXTRACT_PERM |
                                                      ARCHIVE_EXTRACT_SECURE_NODOTDOT | ARCHIVE_EXTRACT_SECURE_SYMLINKS);
-    for (const PlannedEntry& planned : plan) {
+    return writer;
+}
+
+// Which entries one pass over the archive writes.
+enum class EntryKinds { All, FoldersAndLinks, Files };
+
+bool isOfKinds(const PlannedEntry& planned, EntryKinds kinds)
+{
+    switch (kinds) {
+    case EntryKinds::All:
+        return true;
+    case EntryKinds::FoldersAndLinks:
+        return planned.kind != AE_IFREG || !planned.hardlinkTarget.isEmpty();
+    case EntryKinds::Files:
+        return planned.kind == AE_IFREG && planned.hardlinkTarget.isEmpty();
+    }
+    return false;
+}
+
+// Reads the headers up to the entry at end and writes those from begin on that are of kinds
+// below stagingFolder, which has no links in its path, so libarchive's check against writing
+// through links covers the whole path. The reader is one opened as the plan's was, so its
+// entries come in the plan's order.
+Status writeEntries(archive* reader, archive* writer, const std::vector<PlannedEntry>& plan, size_t begin, size_t end,
+                    EntryKinds kinds, const QByteArray& stagingFolder, const StopFlag* stop = nullptr)
+{
+    for (size_t index = 0; index < end && !stopped(stop); ++index) {
         archive_entry* entry = nullptr;
-        if (archive_read_next_header(reader.get(), &entry) < ARCHIVE_WARN)
-            return archiveFailure(reader.get(), "damaged archive");
-        if (planned.relativePath.isEmpty())
+        if (archive_read_next_header(reader, &entry) < ARCHIVE_WARN)
+            return archiveFailure(reader, "damaged archive");
+        const PlannedEntry& planned = plan[index];
+        if (index < begin || planned.relativePath.isEmpty() || !isOfKinds(planned, kinds))
             continue;
         archive_entry_copy_pathname(entry, (stagingFolder + '/' + planned.relativePath).constData());
         if (!planned.hardlinkTarget.isEmpty())
@@ -257,19 +329,259 @@ Status unpackInto(const QByteArray& archivePath, ZipReading reading, const std::
         if (!planned.symlinkTarget.isEmpty())
             archive_entry_copy_symlink(entry, planned.symlinkTarget.constData());
         archive_entry_set_perm(entry, archive_entry_perm(entry) & 0777);
-        if (archive_write_header(writer.get(), entry) < ARCHIVE_WARN)
-            return archiveFailure(writer.get(), "cannot unpack");
+        if (archive_write_header(writer, entry) < ARCHIVE_WARN)
+            return archiveFailure(writer, "cannot unpack");
         if (archive_entry_filetype(entry) == AE_IFREG && planned.hardlinkTarget.isEmpty()) {
-            if (Status copied = copyData(reader.get(), writer.get()); !copied)
+            if (Status copied = copyData(reader, writer, stop); !copied)
                 return copied;
+        }
+        if (archive_write_finish_entry(writer) < ARCHIVE_WARN)
+            return archiveFailure(writer, "cannot unpack");
+    }
+    return Status::success();
+}
+
+// Folders get their times and permissions when their writer closes, once nothing more goes
+// into them.
+Status closeWriter(archive* writer)
+{
+    if (archive_write_close(writer) < ARCHIVE_WARN)
+        return archiveFailure(writer, "cannot unpack");
+    return Status::success();
+}
+
+// Writes every planned entry below stagingFolder in one pass, in the archive's order.
+Status unpackInto(const QByteArray& archivePath, ZipReading reading, const std::vector<PlannedEntry>& plan,
+                  const QByteArray& stagingFolder)
+{
+    Status status = Status::success();
+    const Reader reader = openZip(archivePath, reading, nullptr, status);
+    if (!reader)
+        return status;
+    const Writer writer = openDiskWriter(status);
+    if (!writer)
+        return status;
+    if (Status written = writeEntries(reader.get(), writer.get(), plan, 0, plan.size(), EntryKinds::All, stagingFolder);
+        !written)
+        return written;
+    return closeWriter(writer.get());
+}
+
+// What a file costs to unpack beyond its bytes (making it, its times and permissions), in bytes
+// of data, for sharing the files out evenly.
+constexpr qint64 perFileCost = 32 * 1024;
+// Below this much work a share is not worth a thread and a reader of its own.
+constexpr qint64 smallestShare = 512 * 1024;
+constexpr size_t mostThreads = 8;
+
+bool isPlainFile(const PlannedEntry& planned)
+{
+    return isOfKinds(planned, EntryKinds::Files) && !planned.relativePath.isEmpty();
+}
+
+// How many threads unpack the files of the plan: one where the order of the entries matters.
+// It does when an entry's name comes twice (the later one replaces the earlier), when an entry
+// lies below a name that is not a folder (written through a link, or refused), and when a hard
+// link needs its target laid down before it. One too when the threads could not find the files'
+// data by themselves: an archive read header by header, entries that libarchive handed over
+// other than the central directory lists them, or compressed other than by deflating.
+size_t threadsFor(const std::vector<PlannedEntry>& plan, const ZipNameCheck& names)
+{
+    if (names.reading != ZipReading::CentralDirectory || names.places.size() != plan.size())
+        return 1;
+    for (size_t index = 0; index < plan.size(); ++index) {
+        const ZipEntryPlace& place = names.places[index];
+        if (isPlainFile(plan[index]) && (plan[index].size != place.size || (place.method != 0 && place.method != 8)))
+            return 1;
+    }
+    qint64 work = 0;
+    size_t files = 0;
+    QHash<QByteArray, mode_t> kinds;
+    kinds.reserve(static_cast<qsizetype>(plan.size()));
+    for (const PlannedEntry& planned : plan) {
+        if (!planned.hardlinkTarget.isEmpty())
+            return 1;
+        if (planned.relativePath.isEmpty())
+            continue;
+        const auto known = kinds.constFind(planned.relativePath);
+        if (known != kinds.cend() && (*known != AE_IFDIR || planned.kind != AE_IFDIR))
+            return 1;
+        kinds.insert(planned.relativePath, planned.kind);
+        if (isPlainFile(planned)) {
+            ++files;
+            work += planned.size + perFileCost;
+        }
+    }
+    for (const PlannedEntry& planned : plan) {
+        for (qsizetype slash = planned.relativePath.indexOf('/'); slash >= 0;
+             slash = planned.relativePath.indexOf('/', slash + 1)) {
+            const auto above = kinds.constFind(planned.relativePath.left(slash));
+            if (above != kinds.cend() && *above != AE_IFDIR)
+                return 1;
+        }
+    }
+    const size_t cores = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, mostThreads);
+    return std::min({cores, files, static_cast<size_t>(std::max<qint64>(work / smallestShare, 1))});
+}
+
+// Where each thread's share of the plan begins, and at the end the plan's size: runs of entries
+// in the archive's order of about equal work, so that each reader moves forward through the file.
+std::vector<size_t> sharesOf(const std::vector<PlannedEntry>& plan, size_t threads)
+{
+    qint64 total = 0;
+    for (const PlannedEntry& planned : plan) {
+        if (isPlainFile(planned))
+            total += planned.size + perFileCost;
+    }
+    std::vector<size_t> bounds{0};
+    qint64 done = 0;
+    for (size_t index = 0; index < plan.size() && bounds.size() < threads; ++index) {
+        if (isPlainFile(plan[index]))
+            done += plan[index].size + perFileCost;
+        if (done >= total / static_cast<qint64>(threads) * static_cast<qint64>(bounds.size()))
+            bounds.push_back(index + 1);
+    }
+    while (bounds.size() <= threads)
+        bounds.push_back(plan.size());
+    bounds.back() = plan.size();
+    return bounds;
+}
+
+// Makes every folder that holds an entry, so that the threads writing files into them never
+// make one at the same time.
+Status makeHoldingFolders(const std::vector<PlannedEntry>& plan, const QByteArray& stagingFolder)
+{
+    QSet<QByteArray> made;
+    for (const PlannedEntry& planned : plan) {
+        const QByteArray& path = planned.relativePath;
+        for (qsizetype slash = path.indexOf('/'); slash >= 0; slash = path.indexOf('/', slash + 1)) {
+            const QByteArray folder = path.left(slash);
+            if (made.contains(folder))
+                continue;
+            const QByteArray full = stagingFolder + '/' + folder;
+            if (::mkdir(full.constData(), 0777) != 0) {
+                const int error = errno;
+                struct stat status {};
+                if (error != EEXIST || ::lstat(full.constData(), &status) != 0 || !S_ISDIR(status.st_mode))
+                    return Status::failure(error == EEXIST ? ENOTDIR : error,
+                                           QStringLiteral("cannot unpack: cannot make ") + fromNativePath(folder));
+            }
+            made.insert(folder);
+        }
+    }
+    return Status::success();
+}
+
+// One thread's share: the plain files from begin to end, read straight from the archive, each
+// laid down by writer, the thread's own.
+Status unpackShare(const QByteArray& archivePath, const std::vector<PlannedEntry>& plan,
+                   const std::vector<ZipEntryPlace>& places, size_t begin, size_t end, const QByteArray& stagingFolder,
+                   const Writer& writer, const StopFlag& stop)
+{
+    ZipDataReader data(archivePath);
+    if (!data.isOpen())
+        return Status::failure(errno, QStringLiteral("cannot read the archive"));
+    const std::unique_ptr<archive_entry, void (*)(archive_entry*)> entry(archive_entry_new(), archive_entry_free);
+    if (!entry)
+        return Status::failure(ENOMEM, QStringLiteral("cannot set up the archive writer"));
+    for (size_t index = begin; index < end && !stopped(&stop); ++index) {
+        const PlannedEntry& planned = plan[index];
+        if (!isPlainFile(planned))
+            continue;
+        archive_entry_clear(entry.get());
+        archive_entry_copy_pathname(entry.get(), (stagingFolder + '/' + planned.relativePath).constData());
+        archive_entry_set_filetype(entry.get(), AE_IFREG);
+        archive_entry_set_perm(entry.get(), planned.permissions);
+        archive_entry_set_size(entry.get(), planned.size);
+        if (planned.modified)
+            archive_entry_set_mtime(entry.get(), planned.modified->first, planned.modified->second);
+        if (planned.accessed)
+            archive_entry_set_atime(entry.get(), planned.accessed->first, planned.accessed->second);
+        if (archive_write_header(writer.get(), entry.get()) < ARCHIVE_WARN)
+            return archiveFailure(writer.get(), "cannot unpack");
+        const Status unpacked = data.unpack(places[index], [&](const char* bytes, size_t count) {
+            if (archive_write_data(writer.get(), bytes, count) < 0)
+                return archiveFailure(writer.get(), "cannot write");
+            return stopped(&stop) ? Status::failure(ECANCELED, QStringLiteral("stopped")) : Status::success();
+        });
+        if (!unpacked) {
+            if (stopped(&stop))
+                return Status::success();
+            Status named = unpacked;
+            named.message += QStringLiteral(" (entry %1)").arg(fromNativePath(planned.relativePath));
+            return named;
         }
         if (archive_write_finish_entry(writer.get()) < ARCHIVE_WARN)
             return archiveFailure(writer.get(), "cannot unpack");
     }
-    // Folders get their times and permissions here, once nothing more goes into them.
-    if (archive_write_close(writer.get()) < ARCHIVE_WARN)
-        return archiveFailure(writer.get(), "cannot unpack");
-    return Status::success();
+    return closeWriter(writer.get());
+}
+
+// Writes every planned entry below stagingFolder with several threads. First, in the archive's
+// order through libarchive, the folders and links, as the one pass would lay them down (a folder
+// that already exists keeps its own time and permissions), and before any file, none of whose
+// names passes through a link (threadsFor). Then the folders that hold files and are not entries,
+// and the files, each thread reading its own run of them. The folders' times and permissions come
+// last. When one thread fails the others stop, and the first failure in the archive's order is
+// the result.
+Status unpackInParallel(const QByteArray& archivePath, const std::vector<PlannedEntry>& plan,
+                        const std::vector<ZipEntryPlace>& places, size_t threads, const QByteArray& stagingFolder)
+{
+    Status status = Status::success();
+    const Writer writer = openDiskWriter(status);
+    if (!writer)
+        return status;
+    if (std::any_of(plan.begin(), plan.end(), [](const PlannedEntry& planned) {
+            return !planned.relativePath.isEmpty() && isOfKinds(planned, EntryKinds::FoldersAndLinks);
+        })) {
+        const Reader reader = openZip(archivePath, ZipReading::CentralDirectory, nullptr, status);
+        if (!reader)
+            return status;
+        if (Status written = writeEntries(reader.get(), writer.get(), plan, 0, plan.size(), EntryKinds::FoldersAndLinks,
+                                          stagingFolder);
+            !written)
+            return written;
+    }
+    if (Status made = makeHoldingFolders(plan, stagingFolder); !made)
+        return made;
+
+    // Each writer is made here, one after the other: making one sets the process's umask to 0
+    // and back to read it, and two made at once could leave it 0.
+    std::vector<Writer> writers;
+    for (size_t share = 0; share < threads; ++share) {
+        writers.push_back(openDiskWriter(status));
+        if (!writers.back())
+            return status;
+    }
+    const std::vector<size_t> bounds = sharesOf(plan, threads);
+    std::vector<Status> results(threads, Status::success());
+    StopFlag stop{false};
+    std::vector<std::thread> workers;
+    workers.reserve(threads);
+    Status started = Status::success();
+    try {
+        for (size_t share = 0; share < threads; ++share) {
+            workers.emplace_back([&, share] {
+                results[share] =
+                    unpackShare(archivePath, plan, places, bounds[share], bounds[share + 1], stagingFolder,
+                                writers[share], stop);
+                if (!results[share])
+                    stop.store(true, std::memory_order_relaxed);
+            });
+        }
+    } catch (const std::system_error& error) {
+        stop.store(true, std::memory_order_relaxed);
+        started = Status::failure(error.code().value(), QStringLiteral("cannot start a thread to unpack with"));
+    }
+    for (std::thread& worker : workers)
+        worker.join();
+    for (Status& result : results) {
+        if (!result)
+            return result;
+    }
+    if (!started)
+        return started;
+    return closeWriter(writer.get());
 }
 
 }  // namespace
@@ -289,8 +601,16 @@ Status unpackZipArchive(const QString& archivePath, const QString& destination)
     if (!names.status)
         return names.status;
     std::vector<PlannedEntry> plan;
-    if (Status planned = planEntries(archiveBytes, names.reading, plan); !planned)
+    bool nameBytesMissing = false;
+    if (Status planned = planEntries(archiveBytes, names, false, plan, nameBytesMissing); !planned)
         return planned;
+    if (nameBytesMissing) {
+        plan.clear();
+        if (Status planned = planEntries(archiveBytes, names, true, plan, nameBytesMissing); !planned)
+            return planned;
+    }
+
+    const size_t threads = threadsFor(plan, names);
 
     const std::optional<QString> staging = createUniqueFolder(joinPath(*folder, QStringLiteral(".unzip-")));
     if (!staging)
@@ -301,7 +621,8 @@ Status unpackZipArchive(const QString& archivePath, const QString& destination)
     if (result)
         result = createFolderWithParents(aside);
     if (result)
-        result = unpackInto(archiveBytes, names.reading, plan, toNativePath(content));
+        result = threads > 1 ? unpackInParallel(archiveBytes, plan, names.places, threads, toNativePath(content))
+                             : unpackInto(archiveBytes, names.reading, plan, toNativePath(content));
     if (result)
         result = mergeFolderInto(content, *folder, aside);
     // A failed merge moves every replaced item back out of the aside folder; one it could not move

@@ -1,11 +1,13 @@
 // Unpacking a ZIP archive into a folder with libarchive, all or nothing.
 #pragma once
 
+#include "brenvo/Export.h"
+
 #include "platform/Status.h"
 
 #include <QString>
 
-namespace platform {
+namespace platform BRENVO_EXPORT {
 
 // Unpacks the ZIP archive at archivePath into destination (an existing folder), streaming: memory
 // stays flat whatever the archive's size. Paths are used as given ("~" is not expanded).
@@ -32,6 +34,13 @@ namespace platform {
 // merged; a clash of kinds, or a link in destination where the archive has a folder, moves
 // nothing). On any failure the staging folder is removed and destination is left as it was; the
 // archive itself is never changed. The failure's message says why, in a few words.
+//
+// An archive with a central directory is unpacked by several threads (up to 8, as the machine
+// has cores and the archive has work), each reading its own run of the files straight from the
+// archive, once the folders and links are laid down in the archive's order; the failure of any
+// one fails the whole. Where the order of the entries decides the outcome (a name that comes
+// twice, an entry below one that is not a folder, a hard link) and where the data are compressed
+// other than by deflating, one pass over the archive unpacks it in order.
 [[nodiscard]] Status unpackZipArchive(const QString& archivePath, const QString& destination);
 
 }  // namespace platform

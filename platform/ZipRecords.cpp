@@ -13,7 +13,10 @@
 #include <cstring>
 #include <optional>
 
+#include <memory>
+
 #include <fcntl.h>
+#include <zlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -260,8 +263,9 @@ std::optional<qint64> findDirectoryStart(ArchiveFile& file, qint64 start)
     return std::nullopt;
 }
 
-// Every directory record's name, and the name of the local header it points at.
-Status checkDirectory(ArchiveFile& file, const DirectoryPlace& place)
+// Every directory record's name, and the name of the local header it points at; each record's
+// place into places.
+Status checkDirectory(ArchiveFile& file, const DirectoryPlace& place, std::vector<ZipEntryPlace>& places)
 {
     Window records(file, directoryWindow);
     Window headers(file, headerWindow);
@@ -296,6 +300,19 @@ Status checkDirectory(ArchiveFile& file, const DirectoryPlace& place)
             const int skipped = (le32(fields + 24) == unknown32 ? 1 : 0) + (le32(fields + 20) == unknown32 ? 1 : 0);
             localOffset = asOffset(zip64Value(*extra, skipped).value_or(0));
         }
+        ZipEntryPlace entryPlace;
+        entryPlace.storedName = *name;
+        entryPlace.localHeader = localOffset;
+        entryPlace.crc = le32(fields + 16);
+        entryPlace.method = le16(fields + 10);
+        entryPlace.size = le32(fields + 24);
+        entryPlace.storedSize = le32(fields + 20);
+        // The ZIP64 extra field holds the unpacked size first, then the stored one.
+        int zip64Index = 0;
+        if (entryPlace.size == unknown32)
+            entryPlace.size = asOffset(zip64Value(*extra, zip64Index++).value_or(unknown32));
+        if (entryPlace.storedSize == unknown32)
+            entryPlace.storedSize = asOffset(zip64Value(*extra, zip64Index).value_or(unknown32));
         if (headers.signatureAt(localOffset, localHeaderSignature)) {
             const std::optional<QByteArray> header = headers.read(localOffset, localHeaderSize);
             const std::optional<QByteArray> localName =
@@ -304,15 +321,18 @@ Status checkDirectory(ArchiveFile& file, const DirectoryPlace& place)
                 if (Status checked = checkName(*localName); !checked)
                     return checked;
             }
+            entryPlace.storedName = localName.value_or(*name);
         }
         if (file.failed())
             return cannotRead(file);
+        places.push_back(std::move(entryPlace));
         at += directoryRecordSize + nameLength + extraLength + commentLength;
     }
 }
 
-// The local headers one after another from the start, as a reader without the directory meets them.
-Status checkLocalHeaders(ArchiveFile& file)
+// The local headers one after another from the start, as a reader without the directory meets
+// them; each one's name and offset into places.
+Status checkLocalHeaders(ArchiveFile& file, std::vector<ZipEntryPlace>& places)
 {
     Window headers(file, headerWindow);
     qint64 at = 0;
@@ -344,6 +364,10 @@ Status checkLocalHeaders(ArchiveFile& file)
             return file.failed() ? cannotRead(file) : Status::success();
         if (Status checked = checkName(*name); !checked)
             return checked;
+        ZipEntryPlace entryPlace;
+        entryPlace.storedName = *name;
+        entryPlace.localHeader = at;
+        places.push_back(std::move(entryPlace));
         if (le16(fields + 6) & lengthAfterData)
             return damaged(
                 QStringLiteral(
@@ -366,13 +390,110 @@ ZipNameCheck checkZipEntryNames(const QByteArray& archivePath)
 {
     ArchiveFile file(archivePath);
     if (!file.isOpen())
-        return {Status::failure(errno, QStringLiteral("cannot read the archive")), ZipReading::CentralDirectory};
+        return {Status::failure(errno, QStringLiteral("cannot read the archive")), ZipReading::CentralDirectory, {}};
     const std::optional<DirectoryPlace> place = findDirectory(file);
     if (file.failed())
-        return {cannotRead(file), ZipReading::CentralDirectory};
-    if (place)
-        return {checkDirectory(file, *place), ZipReading::CentralDirectory};
-    return {checkLocalHeaders(file), ZipReading::LocalHeaders};
+        return {cannotRead(file), ZipReading::CentralDirectory, {}};
+    if (place) {
+        ZipNameCheck check{Status::success(), ZipReading::CentralDirectory, {}};
+        check.status = checkDirectory(file, *place, check.places);
+        std::stable_sort(check.places.begin(), check.places.end(),
+                         [](const ZipEntryPlace& a, const ZipEntryPlace& b) { return a.localHeader < b.localHeader; });
+        return check;
+    }
+    ZipNameCheck check{Status::success(), ZipReading::LocalHeaders, {}};
+    check.status = checkLocalHeaders(file, check.places);
+    return check;
+}
+
+ZipDataReader::ZipDataReader(const QByteArray& archivePath)
+    : descriptor_(retryOnInterrupt([&] { return ::open(archivePath.constData(), O_RDONLY | O_CLOEXEC); }))
+{
+    struct stat status {};
+    if (descriptor_.isOpen() && ::fstat(descriptor_.get(), &status) == 0)
+        size_ = status.st_size;
+    else
+        descriptor_.reset();
+}
+
+Status ZipDataReader::unpack(const ZipEntryPlace& place, const std::function<Status(const char*, size_t)>& sink)
+{
+    constexpr qint64 block = 256 * 1024;
+    const auto readAt = [&](qint64 offset, qint64 count) -> Status {
+        if (offset < 0 || count < 0 || offset > size_ || count > size_ - offset)
+            return damaged(QStringLiteral("an entry's data runs past the end of the file"));
+        input_.resize(count);
+        for (qint64 done = 0; done < count;) {
+            const ssize_t got = retryOnInterrupt([&] {
+                return ::pread(descriptor_.get(), input_.data() + done, static_cast<size_t>(count - done), offset + done);
+            });
+            if (got <= 0)
+                return Status::failure(got < 0 ? errno : EIO, QStringLiteral("cannot read the archive"));
+            done += got;
+        }
+        return Status::success();
+    };
+    if (Status read = readAt(place.localHeader, localHeaderSize); !read)
+        return read;
+    if (input_.left(4) != localHeaderSignature)
+        return damaged(QStringLiteral("no local header where the central directory says"));
+    qint64 at = place.localHeader + localHeaderSize + le16(input_.constData() + 26) + le16(input_.constData() + 28);
+    const qint64 end = at + place.storedSize;
+    if (place.storedSize < 0 || end > size_)
+        return damaged(QStringLiteral("an entry's data runs past the end of the file"));
+
+    z_stream inflater{};
+    const bool deflated = place.method == 8;
+    if (deflated && inflateInit2(&inflater, -MAX_WBITS) != Z_OK)
+        return Status::failure(ENOMEM, QStringLiteral("cannot set up inflating"));
+    const std::unique_ptr<z_stream, int (*)(z_stream*)> inflaterEnd(deflated ? &inflater : nullptr, inflateEnd);
+    uLong crc = crc32(0, nullptr, 0);
+    qint64 unpacked = 0;
+    const auto hand = [&](const char* bytes, size_t count) -> Status {
+        crc = crc32(crc, reinterpret_cast<const Bytef*>(bytes), static_cast<uInt>(count));
+        unpacked += static_cast<qint64>(count);
+        if (unpacked > place.size)
+            return damaged(QStringLiteral("an entry is longer than its record says"));
+        return sink(bytes, count);
+    };
+    bool ended = !deflated;
+    while (at < end || (deflated && !ended)) {
+        const qint64 count = std::min(block, end - at);
+        if (count == 0)
+            return damaged(QStringLiteral("an entry's data ends short"));
+        if (Status read = readAt(at, count); !read)
+            return read;
+        at += count;
+        if (!deflated) {
+            if (Status handed = hand(input_.constData(), static_cast<size_t>(count)); !handed)
+                return handed;
+            continue;
+        }
+        output_.resize(block);
+        inflater.next_in = reinterpret_cast<Bytef*>(input_.data());
+        inflater.avail_in = static_cast<uInt>(count);
+        // Inflating goes on while there is input, or while output may still be pending.
+        do {
+            inflater.next_out = reinterpret_cast<Bytef*>(output_.data());
+            inflater.avail_out = static_cast<uInt>(output_.size());
+            const int result = inflate(&inflater, Z_NO_FLUSH);
+            if (result != Z_OK && result != Z_STREAM_END && result != Z_BUF_ERROR)
+                return damaged(QStringLiteral("an entry's deflated data is not valid"));
+            ended = result == Z_STREAM_END;
+            const size_t produced = output_.size() - inflater.avail_out;
+            if (produced > 0) {
+                if (Status handed = hand(output_.constData(), produced); !handed)
+                    return handed;
+            } else if (result == Z_BUF_ERROR) {
+                break;  // it wants more input
+            }
+        } while (!ended && (inflater.avail_in > 0 || inflater.avail_out == 0));
+    }
+    if (unpacked != place.size)
+        return damaged(QStringLiteral("an entry is shorter than its record says"));
+    if (crc != place.crc)
+        return damaged(QStringLiteral("an entry's CRC-32 does not match its data"));
+    return Status::success();
 }
 
 }  // namespace platform

@@ -4,7 +4,12 @@
 
 #include "platform/Status.h"
 
+#include "platform/Descriptor.h"
+
 #include <QByteArray>
+
+#include <functional>
+#include <vector>
 
 namespace platform {
 
@@ -14,9 +19,24 @@ namespace platform {
 // so libarchive reads exactly the records checked here.
 enum class ZipReading { CentralDirectory, LocalHeaders };
 
+// One entry as the walk met it: its name as stored in its local header, and where its data lies
+// and what it unpacks to, as its central directory record says (read header by header, only the
+// name and localHeader are filled in).
+struct ZipEntryPlace {
+    QByteArray storedName;
+    qint64 localHeader = 0;  // the offset of its local header in the file
+    qint64 storedSize = 0;
+    qint64 size = 0;
+    quint32 crc = 0;
+    quint16 method = 0;  // 0 stored, 8 deflated; others are left to libarchive
+};
+
 struct [[nodiscard]] ZipNameCheck {
     Status status;
     ZipReading reading = ZipReading::CentralDirectory;
+    // Every entry, in the order of their local headers in the file, the order in which
+    // libarchive's reader hands them over.
+    std::vector<ZipEntryPlace> places;
 };
 
 // Finds the records the way libarchive does: the last end record ("PK\5\6") in the archive's
@@ -28,5 +48,25 @@ struct [[nodiscard]] ZipNameCheck {
 // bytes follow an entry, since the next header cannot then be found without unpacking. A file
 // that is no archive at all passes, for the reader to refuse.
 ZipNameCheck checkZipEntryNames(const QByteArray& archivePath);
+
+// Reads entries' data straight from the archive by their places, with pread, so that several
+// threads can each read their own entries of one archive at once, one reader each.
+class ZipDataReader {
+public:
+    explicit ZipDataReader(const QByteArray& archivePath);
+
+    [[nodiscard]] bool isOpen() const { return descriptor_.isOpen(); }
+
+    // Hands the unpacked bytes of the entry at place, stored or deflated, to sink block by block
+    // and fails, after them, when they do not come to the size and CRC-32 the record states.
+    // sink's failure stops the reading and is the result.
+    [[nodiscard]] Status unpack(const ZipEntryPlace& place, const std::function<Status(const char*, size_t)>& sink);
+
+private:
+    Descriptor descriptor_;
+    qint64 size_ = 0;
+    QByteArray input_;
+    QByteArray output_;
+};
 
 }  // namespace platform

@@ -7,12 +7,14 @@
 // least one field.
 #pragma once
 
+#include "brenvo/Export.h"
+
 #include <QString>
 #include <QStringList>
 
 #include <optional>
 
-namespace BrenvoCsv {
+namespace BrenvoCsv BRENVO_EXPORT {
 
 // The fields of the subject, empty ones kept: "a,,b," gives "a", "", "b", "". An unmatched quote
 // mark (which can only be the last one) is dropped, the commas after it separate fields, and the

@@ -5,9 +5,11 @@
 // match "a", and a precomposed letter does not match the same letter written with a combining mark.
 #pragma once
 
+#include "brenvo/Export.h"
+
 #include <QString>
 
-namespace BrenvoReplace {
+namespace BrenvoReplace BRENVO_EXPORT {
 
 // The subject with every occurrence of search replaced by withString, found left to right without
 // overlapping. The replacement is never searched again: "a" by "aa" in "abc" gives "aabc", and "aa"

@@ -9,9 +9,11 @@
 // gives null from dateTimeStrFilter and false from every test.
 #pragma once
 
+#include "brenvo/Export.h"
+
 #include <QString>
 
-namespace BrenvoTool {
+namespace BrenvoTool BRENVO_EXPORT {
 
 // True when the subject is not empty and holds only "0" to "9"; full-width digits, signs,
 // points and blanks make it false.

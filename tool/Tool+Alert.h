@@ -6,13 +6,15 @@
 // window (platform::setMainWindow), else of the active window, so it stays above that window.
 #pragma once
 
+#include "brenvo/Export.h"
+
 #include "platform/WindowPlacement.h"
 
 #include <QString>
 
 class QWidget;
 
-namespace Tool {
+namespace Tool BRENVO_EXPORT {
 
 // Asks with btOk as the default button and btNg as the alternate one; true when btOk was pressed.
 // Escape and closing the alert count as btNg.
@@ -31,9 +33,10 @@ void alertWithMsg(const QString& msg, const QString& msg2);
 // (all zero for a null window).
 void alertWithMsg(const QString& msg, const QString& msg2, QWidget* baseWindow);
 
+// A point of the screen in y-up coordinates, as alertOriginOverWindow gives it.
 struct AlertOrigin {
-    double x = 0;
-    double y = 0;
+    double x = 0;  // from the screen's left edge
+    double y = 0;  // from the screen's lower edge
 };
 
 // Where alertWithMsg with a base window puts the alert's lower-left corner, in y-up screen space.

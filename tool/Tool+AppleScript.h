@@ -3,9 +3,11 @@
 // (platform/script/Script.h), which describes the language.
 #pragma once
 
+#include "brenvo/Export.h"
+
 #include <QString>
 
-namespace Tool {
+namespace Tool BRENVO_EXPORT {
 
 // Runs the source and gives its result's text form: "7" for "3 + 4", "2.5" for "5 / 2", the
 // text itself for a text. Null when the source does not parse, when the script stops with an

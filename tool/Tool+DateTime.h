@@ -1,9 +1,11 @@
 // The current local date and time as text, in a caller's calendar format or a fixed one.
 #pragma once
 
+#include "brenvo/Export.h"
+
 #include <QString>
 
-namespace Tool {
+namespace Tool BRENVO_EXPORT {
 
 // The current moment in the local time zone (TZ, else the system's), formatted by the strftime
 // conversion specifiers of format (%Y year, %m month, %d day, %H hour, %M minute, %S second, and

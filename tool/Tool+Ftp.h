@@ -1,9 +1,11 @@
 // Fetching a file over FTP with curl, and unpacking a downloaded ZIP archive in place.
 #pragma once
 
+#include "brenvo/Export.h"
+
 #include <QString>
 
-namespace Tool {
+namespace Tool BRENVO_EXPORT {
 
 // Runs "/usr/bin/curl -O ftp://<host><path> -K -" in downFolder ("~" expanded), nothing in host or
 // path encoded, with its standard output and error shared; the login goes to curl as one

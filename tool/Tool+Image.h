@@ -5,19 +5,21 @@
 // operation's signature text and a fixed number where the line has one.
 #pragma once
 
+#include "brenvo/Export.h"
+
 #include <QString>
 
-namespace Tool {
+namespace Tool BRENVO_EXPORT {
 
 // The target length of the image's longer side, in pixels. Not range-checked: 0 or a negative
 // number is handed to the tool, which refuses it.
 struct ResizeWidePix {
-    int pixels;
+    int pixels;  // the longer side's length
 };
 
 // The target length of the image's shorter side, in pixels.
 struct ResizeNarrowPix {
-    int pixels;
+    int pixels;  // the shorter side's length
 };
 
 // Runs the tool with "-s", "formatOptions", compressQuality, "-Z", the length in decimal, path,

@@ -1,13 +1,15 @@
 // The hardware (MAC) addresses of the machine's Ethernet-type network interfaces.
 #pragma once
 
+#include "brenvo/Export.h"
+
 #include <QList>
 #include <QString>
 #include <QVariantMap>
 
 #include <optional>
 
-namespace Tool {
+namespace Tool BRENVO_EXPORT {
 
 // One entry per Ethernet-type interface (platform::ethernetInterfaces: bridges, veth and other
 // virtual Ethernet interfaces included, the loopback not), in interface-index order. Each entry

@@ -2,9 +2,11 @@
 // (platform::registerBundleIdentity in platform/BundleIdentity.h).
 #pragma once
 
+#include "brenvo/Export.h"
+
 #include <QString>
 
-namespace Tool {
+namespace Tool BRENVO_EXPORT {
 
 // The bundle's version text: the version the program registered, or without a registration the
 // one it set in Qt (QCoreApplication::applicationVersion()); null when there is none.

@@ -1,9 +1,11 @@
 // Running a shell command line or a program and handing back what it printed.
 #pragma once
 
+#include "brenvo/Export.h"
+
 #include <QString>
 
-namespace Tool {
+namespace Tool BRENVO_EXPORT {
 
 // Runs the command line with "/bin/sh -c", unchanged: callers quote the values they put into it
 // (platform::quoteForShell). A null command line gives the shell "-c" alone.

@@ -1,9 +1,11 @@
 // What the machine is: the operating system's version text and values from the machine report.
 #pragma once
 
+#include "brenvo/Export.h"
+
 #include <QString>
 
-namespace Tool {
+namespace Tool BRENVO_EXPORT {
 
 // The operating system's human-readable version: the PRETTY_NAME of its release file
 // (/etc/os-release), a comma and a blank, then the kernel's name and release, as in

@@ -2,11 +2,13 @@
 // working folder.
 #pragma once
 
+#include "brenvo/Export.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 
-namespace Tool {
+namespace Tool BRENVO_EXPORT {
 
 // In every form below:
 //   - cmd is the executable's path, used literally: a leading "~" is not expanded and PATH is

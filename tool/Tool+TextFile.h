@@ -8,10 +8,12 @@
 // null. Nothing throws and nothing shows an alert.
 #pragma once
 
+#include "brenvo/Export.h"
+
 #include <QString>
 #include <QVariantMap>
 
-namespace Tool {
+namespace Tool BRENVO_EXPORT {
 
 // The attribute set of a new text file: "NSFileModificationDate" now, "NSFileOwnerAccountName"
 // "owner", "NSFileGroupOwnerAccountName" "group", built afresh on each call. Those are placeholder

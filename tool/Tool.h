@@ -2,6 +2,8 @@
 // Brenvo::brenvo_widgets) adds the alerts.
 #pragma once
 
+#include "brenvo/Export.h"
+
 #include "tool/Tool+AppleScript.h"
 #include "tool/Tool+DateTime.h"
 #include "tool/Tool+Ftp.h"
@@ -15,7 +17,7 @@
 
 #include <QString>
 
-namespace Tool {
+namespace Tool BRENVO_EXPORT {
 
 // The byte count with a decimal unit (1 KB is 1000 bytes) chosen by the first row that holds:
 // below 10000 "%.0f byte", below 100000 "%.1f KB", below 1000000 "%.0f KB", below 100000000

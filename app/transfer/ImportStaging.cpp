@@ -27,6 +27,11 @@ bool isHiddenName(const QString& name)
     return name.startsWith(u'.');
 }
 
+platform::Status unreadableItem(const QString& path)
+{
+    return platform::Status::failure(EIO, QStringLiteral("cannot tell what %1 is").arg(path));
+}
+
 // The folder that holds the real host folder, and the real folder's own name; nullopt when the
 // host path does not resolve.
 struct Beside {
@@ -83,11 +88,15 @@ std::optional<QStringList> foldersBeside(const QString& hostFolder, QString (*pr
 }
 
 // The entries of a folder whose names do not begin with "."; an empty list when it is missing,
-// null when it is there but cannot be read.
+// null when it is there but cannot be read or looked at (a delete that skipped a folder it could
+// not look at would pass for done).
 std::optional<QStringList> visibleEntries(const QString& folder)
 {
-    if (platform::itemKind(folder) != platform::ItemKind::Folder)
+    const platform::ItemKind kind = platform::itemKind(folder);
+    if (kind == platform::ItemKind::Missing)
         return QStringList();
+    if (kind != platform::ItemKind::Folder)
+        return std::nullopt;
     std::optional<QStringList> names = platform::folderEntryNames(folder);
     if (names)
         names->removeIf(isHiddenName);
@@ -173,9 +182,13 @@ platform::Status ImportStaging::switchIn()
     platform::Status first = platform::Status::success();
     for (const QString& name : *names) {
         const QString staged = platform::joinPath(workFolder_, name);
-        if (name == kKeptName || platform::itemKindNoFollow(staged) != platform::ItemKind::Folder)
+        if (name == kKeptName)
             continue;
-        platform::Status merged = mergeInto(staged, hostFolder_, HiddenEntries::Skipped);
+        const platform::ItemKind kind = platform::itemKindNoFollow(staged);
+        // A copy that cannot be looked at is not skipped: the switch is not done until it is in.
+        platform::Status merged = kind == platform::ItemKind::Unreadable ? unreadableItem(staged)
+                                  : kind == platform::ItemKind::Folder   ? mergeInto(staged, hostFolder_, HiddenEntries::Skipped)
+                                                                         : platform::Status::success();
         if (!merged && first)
             first = std::move(merged);
     }
@@ -197,9 +210,15 @@ platform::Status ImportStaging::mergeInto(const QString& staged, const QString& 
         // needs a look at what the two items are.
         platform::Status moved = platform::moveItem(from, to);
         if (!moved && moved.error == EEXIST) {
-            const bool hostIsFolder = platform::itemKindNoFollow(to) == platform::ItemKind::Folder;
-            const bool stagedIsFolder = platform::itemKindNoFollow(from) == platform::ItemKind::Folder;
-            if (hostIsFolder && stagedIsFolder) {
+            const platform::ItemKind hostKind = platform::itemKindNoFollow(to);
+            const platform::ItemKind stagedKind = platform::itemKindNoFollow(from);
+            const bool hostIsFolder = hostKind == platform::ItemKind::Folder;
+            const bool stagedIsFolder = stagedKind == platform::ItemKind::Folder;
+            // An item whose kind is unknown is neither merged nor replaced: taking a host folder
+            // for a file would set it aside, and its entries that the source lacks with it.
+            if (hostKind == platform::ItemKind::Unreadable || stagedKind == platform::ItemKind::Unreadable) {
+                moved = unreadableItem(hostKind == platform::ItemKind::Unreadable ? to : from);
+            } else if (hostIsFolder && stagedIsFolder) {
                 moved = mergeInto(from, to, HiddenEntries::Moved);
                 if (moved)
                     moved = platform::removeEmptyFolder(from);

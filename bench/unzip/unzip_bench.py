@@ -2,13 +2,16 @@
 """The unpacking benchmark: Tool::unzipAndDeleteWithPath (through unzip-timing) against
 `unzip -q -o` and `bsdtar -xf` of the same archive, each a whole process, in turn, in the same run.
 
-    /usr/bin/python3 bench/unzip/unzip_bench.py BUILD_DIR [DATA_DIR] [ROUNDS]
+    /usr/bin/python3 bench/unzip/unzip_bench.py BUILD_DIR [DATA_DIR] [ROUNDS] [SET ...]
 
-Makes once, under DATA_DIR (default /tmp/unzip-bench), an archive of 10,000 deflated files and
-about 1 GB, outside the checkout, and removes everything it unpacked at the end (the archive is
-kept for the next run; delete DATA_DIR to drop it). Installs the peers (Debian's unzip and
-libarchive-tools) when they are missing. Prints medians of wall time and of peak memory
-(maximum resident set size, from /usr/bin/time), and the ratios ours / peer.
+SET is one of the archives below (all three when none is given): "small", 10,000 deflated files
+of 4 KiB; "large", 4 deflated files of 256 MiB; "mixed", 10,000 deflated files of 130 KiB, about
+1 GB. Makes each archive once, under DATA_DIR (default /tmp/unzip-bench), outside the checkout,
+and removes everything it unpacked at the end (the archives are kept for the next run; delete
+DATA_DIR to drop them). Installs the peers (Debian's unzip and libarchive-tools) when they are
+missing. Prints, for each archive, medians of wall time and of peak memory (maximum resident set
+size, from /usr/bin/time), the ratio of the medians ours / peer, and the lowest and highest of
+the ratios of the single rounds.
 """
 import base64
 import os
@@ -18,8 +21,12 @@ import subprocess
 import sys
 import zipfile
 
-FILES = 10_000
-FILE_BYTES = 130 * 1024  # base64 text deflates to about three quarters: about 1 GB of archive
+# name: (files, bytes a file, files a folder); base64 text deflates to about three quarters.
+SETS = {
+    "small": (10_000, 4 * 1024, 100),
+    "large": (4, 256 * 1024 * 1024, 100),
+    "mixed": (10_000, 130 * 1024, 100),
+}
 
 
 def install_peers():
@@ -34,15 +41,15 @@ def install_peers():
             sys.exit(f"missing {program}")
 
 
-def make_archive(path):
+def make_archive(path, files, file_bytes, per_folder):
     if os.path.exists(path):
         return
-    print(f"making {path} ({FILES} files) ...", flush=True)
+    print(f"making {path} ({files} files of {file_bytes} bytes) ...", flush=True)
     partial = path + ".partial"
     with zipfile.ZipFile(partial, "w", compression=zipfile.ZIP_DEFLATED, compresslevel=6) as archive:
-        for index in range(FILES):
-            folder = f"set-{index // 100:03d}"
-            body = base64.b64encode(os.urandom(FILE_BYTES * 3 // 4))
+        for index in range(files):
+            folder = f"set-{index // per_folder:03d}"
+            body = base64.b64encode(os.urandom(file_bytes * 3 // 4))
             archive.writestr(f"{folder}/file-{index:05d}.txt", body)
     os.rename(partial, path)
 
@@ -57,18 +64,10 @@ def timed(command):
     return float(seconds), int(kib)
 
 
-def main():
-    if len(sys.argv) < 2:
-        sys.exit(__doc__)
-    timing = os.path.join(sys.argv[1], "bin", "unzip-timing")
-    data = os.path.abspath(sys.argv[2] if len(sys.argv) > 2 else "/tmp/unzip-bench")
-    rounds = int(sys.argv[3]) if len(sys.argv) > 3 else 5
-    if not os.access(timing, os.X_OK):
-        sys.exit(f"no {timing}: build the project first")
-    install_peers()
-    os.makedirs(data, exist_ok=True)
-    archive = os.path.join(data, "bench.zip")
-    make_archive(archive)
+def bench(timing, data, name, rounds):
+    files, file_bytes, per_folder = SETS[name]
+    archive = os.path.join(data, f"{name}.zip")
+    make_archive(archive, files, file_bytes, per_folder)
     out = os.path.join(data, "out")
 
     def ours():
@@ -91,22 +90,43 @@ def main():
     for round_index in range(rounds + 1):  # the first round warms the cache and is dropped
         order = list(runners.items())
         order = order[round_index % len(order):] + order[:round_index % len(order)]
-        for name, run in order:
+        for runner, run in order:
             shutil.rmtree(out, ignore_errors=True)
             subprocess.run(["sync"], check=True)
             measured = run()
             if round_index > 0:
-                results[name].append(measured)
+                results[runner].append(measured)
             shutil.rmtree(out, ignore_errors=True)
 
     size = os.path.getsize(archive)
-    print(f"archive: {FILES} files, {size / 1e9:.2f} GB; medians of {rounds} rounds")
-    ours_seconds = statistics.median(s for s, _ in results["unzipAndDeleteWithPath"])
-    print(f"{'command':<24} {'seconds':>8} {'peak KiB':>9} {'ours/peer':>9}")
-    for name, measured in results.items():
+    print(f"{name}: {files} files of {file_bytes} bytes, archive {size / 1e6:.0f} MB; medians of {rounds} rounds")
+    ours_times = [s for s, _ in results["unzipAndDeleteWithPath"]]
+    ours_seconds = statistics.median(ours_times)
+    print(f"{'command':<24} {'seconds':>8} {'peak KiB':>9} {'ours/peer':>9} {'rounds':>11}")
+    for runner, measured in results.items():
         seconds = statistics.median(s for s, _ in measured)
         kib = int(statistics.median(k for _, k in measured))
-        print(f"{name:<24} {seconds:8.2f} {kib:9d} {ours_seconds / seconds:9.2f}")
+        per_round = [mine / theirs for mine, (theirs, _) in zip(ours_times, measured)]
+        print(f"{runner:<24} {seconds:8.2f} {kib:9d} {ours_seconds / seconds:9.2f} "
+              f"{min(per_round):5.2f}-{max(per_round):4.2f}")
+    print(flush=True)
+
+
+def main():
+    if len(sys.argv) < 2:
+        sys.exit(__doc__)
+    timing = os.path.join(sys.argv[1], "bin", "unzip-timing")
+    data = os.path.abspath(sys.argv[2] if len(sys.argv) > 2 else "/tmp/unzip-bench")
+    rounds = int(sys.argv[3]) if len(sys.argv) > 3 else 5
+    sets = sys.argv[4:] or list(SETS)
+    if any(name not in SETS for name in sets):
+        sys.exit(f"sets are {', '.join(SETS)}")
+    if not os.access(timing, os.X_OK):
+        sys.exit(f"no {timing}: build the project first")
+    install_peers()
+    os.makedirs(data, exist_ok=True)
+    for name in sets:
+        bench(timing, data, name, rounds)
 
 
 if __name__ == "__main__":

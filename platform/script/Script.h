@@ -44,12 +44,16 @@
 // 200 levels and more than a million expressions are errors, never a crash.
 #pragma once
 
+#include "brenvo/Export.h"
+
 #include "platform/Status.h"
 
 #include <QString>
 
-namespace platform::script {
+namespace platform BRENVO_EXPORT {
+namespace script BRENVO_EXPORT {
 
+// The outcome of runScript.
 struct [[nodiscard]] ScriptRun {
     Status status;       // failure: a syntax error or an error while running, message naming the line
     QString resultText;  // the result's text form; null when there is none (no result, an image)
@@ -64,4 +68,5 @@ struct [[nodiscard]] ScriptRun {
 // reads back as exactly the value: a"b\c gives "a\"b\\c".
 [[nodiscard]] QString quoteForScript(const QString& value);
 
-}  // namespace platform::script
+}  // namespace script
+}  // namespace platform

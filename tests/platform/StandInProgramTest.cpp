@@ -7,11 +7,25 @@
 #include "platform/Paths.h"
 #include "support/TemporaryFolder.h"
 
+#include <QDir>
 #include <QFile>
 
 namespace {
 
 class StandInProgram : public testsupport::TemporaryFolderTest {};
+
+// The folders searched after BRENVO_LIBEXEC_DIR's: for the shared library the build's programs
+// folder found from the library's own file (build/lib/../libexec/brenvo), then the one found from
+// the executable's folder, then the configured one.
+QStringList foldersAfterTheEnvironment()
+{
+    QStringList folders;
+    if (BRENVO_TEST_SHARED_LIBRARY)
+        folders.append(QStringLiteral(BRENVO_TEST_PROGRAM_DIR));
+    folders.append(platform::executableFolder() + QStringLiteral("/../libexec/brenvo"));
+    folders.append(QStringLiteral(BRENVO_TEST_INSTALLED_PROGRAM_DIR));
+    return folders;
+}
 
 TEST_F(StandInProgram, TheEnvironmentFolderComesFirst)
 {
@@ -19,10 +33,7 @@ TEST_F(StandInProgram, TheEnvironmentFolderComesFirst)
     testsupport::ScopedEnvironment folder("BRENVO_LIBEXEC_DIR", QFile::encodeName(pathOf(QStringLiteral("libexec"))));
 
     EXPECT_EQ(platform::standInProgram(QStringLiteral("hostinfo")), program);
-    const QStringList folders = platform::standInProgramFolders();
-    ASSERT_EQ(folders.size(), 3);
-    EXPECT_EQ(folders[0], pathOf(QStringLiteral("libexec")));
-    EXPECT_EQ(folders[1], platform::executableFolder() + QStringLiteral("/../libexec/brenvo"));
+    EXPECT_EQ(platform::standInProgramFolders(), QStringList{pathOf(QStringLiteral("libexec"))} + foldersAfterTheEnvironment());
 }
 
 TEST_F(StandInProgram, SkipsWhatIsNotAnExecutableFile)
@@ -41,10 +52,10 @@ TEST_F(StandInProgram, SkipsWhatIsNotAnExecutableFile)
 TEST_F(StandInProgram, AnEmptyEnvironmentVariableIsNoFolder)
 {
     testsupport::ScopedEnvironment folder("BRENVO_LIBEXEC_DIR", QByteArray());
-    const QStringList folders = platform::standInProgramFolders();
-    ASSERT_EQ(folders.size(), 2);
-    EXPECT_TRUE(folders.last().endsWith(QStringLiteral("/libexec/brenvo")));
-    EXPECT_TRUE(folders.last().startsWith(u'/'));
+    EXPECT_EQ(platform::standInProgramFolders(), foldersAfterTheEnvironment());
+    // The build's own programs are found, through the library or the executable.
+    EXPECT_EQ(QDir::cleanPath(platform::standInProgram(QStringLiteral("hostinfo"))),
+              QStringLiteral(BRENVO_TEST_PROGRAM_DIR "/hostinfo"));
 }
 
 }  // namespace

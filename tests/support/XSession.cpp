@@ -17,6 +17,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
+constexpr int kWindowManagerAttempts = 3;
+
 const QStringList kPrograms{QStringLiteral("Xvfb"), QStringLiteral("openbox"), QStringLiteral("xdotool"),
                             QStringLiteral("xprop")};
 
@@ -52,6 +54,10 @@ void stop(std::unique_ptr<ProgramRun>& program)
 {
     if (!program)
         return;
+    if (program->endWithin(0ms).has_value()) {
+        program.reset();
+        return;
+    }
     program->sendSignal(SIGTERM);
     // One that does not end is killed and reaped as it goes.
     [[maybe_unused]] const std::optional<int> ended = program->endWithin(10s);
@@ -91,21 +97,33 @@ XSession::XSession(const QString& outputFolder)
     }
     display_ = ':' + number.trimmed().toLatin1();
 
-    windowManager_ = std::make_unique<ProgramRun>(
-        QFile::encodeName(QStandardPaths::findExecutable(QStringLiteral("openbox"))),
-        QList<QByteArray>{"--sm-disable"}, QMap<QByteArray, QByteArray>{{"DISPLAY", display_}}, outputFolder);
-    // A window manager that has taken over names its check window on the root window.
-    if (!pollFor(20s, [&] {
+    // Under a heavily loaded machine openbox now and then gives up at once without a word; a
+    // fresh start on the same display is then tried, a few times at most.
+    QString lastFailure;
+    for (int attempt = 0; attempt < kWindowManagerAttempts; ++attempt) {
+        if (attempt > 0)
+            QThread::msleep(200);
+        windowManager_ = std::make_unique<ProgramRun>(
+            QFile::encodeName(QStandardPaths::findExecutable(QStringLiteral("openbox"))),
+            QList<QByteArray>{"--sm-disable"}, QMap<QByteArray, QByteArray>{{"DISPLAY", display_}},
+            outputFolder);
+        // A window manager that has taken over names its check window on the root window.
+        const bool tookOver = pollFor(20s, [&] {
             return !windowIds(run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("-notype"),
                                                              QStringLiteral("_NET_SUPPORTING_WM_CHECK")}),
                               QStringLiteral("_NET_SUPPORTING_WM_CHECK"))
                         .isEmpty() ||
                    windowManager_->endWithin(0ms).has_value();
-        }) ||
-        windowManager_->endWithin(0ms).has_value()) {
-        failure_ = QStringLiteral("openbox did not start: ") + windowManager_->err();
-        return;
+        });
+        const std::optional<int> ended = windowManager_->endWithin(0ms);
+        if (tookOver && !ended)
+            return;
+        lastFailure = ended ? QStringLiteral("openbox ended with status %1: %2").arg(*ended).arg(windowManager_->err())
+                            : QStringLiteral("openbox did not take over the display within 20 s: ") +
+                                  windowManager_->err();
+        stop(windowManager_);
     }
+    failure_ = lastFailure;
 }
 
 XSession::~XSession()

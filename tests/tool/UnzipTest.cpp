@@ -20,6 +20,7 @@
 #include <array>
 #include <functional>
 #include <ostream>
+#include <thread>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -432,6 +433,139 @@ TEST_F(UnzipTest, AFullDiskFailsAndLeavesTheArchiveAndNoStaging)
     ASSERT_EQ(log.messages().size(), 1);
     EXPECT_EQ(treeOf(pathOf(QStringLiteral("small"))), QStringList{QStringLiteral("archive.zip")});
     EXPECT_EQ(contentOf(archive), bytes);
+}
+
+// An archive big enough to be shared out among several readers: 48 files in two folders, stored
+// and deflated by turns, of sizes up to about 100 KiB, whose bytes say which file they are.
+QList<ZipEntry> manyEntries()
+{
+    QList<ZipEntry> entries{folder("set-a"), folder("set-b")};
+    entries.first().modified = 1000000000;
+    for (int index = 0; index < 48; ++index) {
+        const QByteArray name = QByteArray(index < 24 ? "set-a" : "set-b") + "/file-" +
+                                QByteArray::number(index).rightJustified(2, '0') + ".bin";
+        QByteArray data;
+        for (int line = 0; line < (index * 37) % 1500; ++line) data += name + ' ' + QByteArray::number(line) + '\n';
+        ZipEntry entry = file(name, data, index % 5 == 0 ? 0755 : 0640);
+        entry.deflated = index % 2 == 1;
+        entry.modified = 1500000000 + index;
+        entries.append(entry);
+    }
+    entries.append(link("set-b/latest", "file-47.bin"));
+    return entries;
+}
+
+// Where an entry's data begin in an archive written by zipArchive: its name's first occurrence
+// is in its local header, whose extra field follows it.
+qsizetype dataOffsetOf(const QByteArray& archive, const QByteArray& name)
+{
+    const qsizetype nameAt = archive.indexOf(name);
+    const qsizetype header = nameAt - 30;
+    const int extraLength = static_cast<quint8>(archive[header + 28]) | static_cast<quint8>(archive[header + 29]) << 8;
+    return nameAt + name.size() + extraLength;
+}
+
+TEST_F(UnzipTest, AnArchiveSharedOutAmongReadersUnpacksWhole)
+{
+    if (std::thread::hardware_concurrency() < 2)
+        GTEST_SKIP() << "one processor: the archive would be unpacked by one reader";
+    const QList<ZipEntry> entries = manyEntries();
+    const QString archive = placeArchive(entries);
+    platform::LogCapture log;
+    ASSERT_TRUE(Tool::unzipAndDeleteWithPath(archive));
+    EXPECT_TRUE(log.messages().isEmpty()) << log.messages().join(u'\n').toStdString();
+
+    QStringList expected{QStringLiteral("set-a/"), QStringLiteral("set-b/"),
+                         QStringLiteral("set-b/latest -> file-47.bin")};
+    for (const ZipEntry& entry : entries) {
+        if (entry.kind != Kind::File)
+            continue;
+        const QString name = QString::fromLatin1(entry.name);
+        SCOPED_TRACE(name.toStdString());
+        expected.append(name);
+        const QString path = pathOf(QStringLiteral("in/") + name);
+        EXPECT_EQ(contentOf(path), entry.data);
+        const std::optional<platform::ItemAttributes> attributes = platform::itemAttributes(path);
+        ASSERT_TRUE(attributes);
+        EXPECT_EQ(attributes->modificationDate.toSecsSinceEpoch(), entry.modified);
+        EXPECT_EQ(attributes->permissions, entry.permissions);
+    }
+    expected.sort();
+    EXPECT_EQ(treeOf(pathOf(QStringLiteral("in"))), expected);
+    // A folder's time is set once every file is in it.
+    EXPECT_EQ(platform::itemAttributes(pathOf(QStringLiteral("in/set-a")))->modificationDate.toSecsSinceEpoch(),
+              1000000000);
+}
+
+// Whichever reader meets the damage, nothing is unpacked and what was there stays as it was.
+TEST_F(UnzipTest, AnyReaderFailingLeavesNothingUnpacked)
+{
+    const QByteArray good = testsupport::zipArchive(manyEntries());
+    const auto changedAt = [&](const QByteArray& name, qsizetype into) {
+        QByteArray bytes = good;
+        const qsizetype at = dataOffsetOf(bytes, name) + into;
+        bytes[at] = static_cast<char>(bytes[at] ^ 0x55);
+        return bytes;
+    };
+    const struct {
+        const char* what;
+        QByteArray bytes;
+    } cases[] = {
+        {"a stored byte changed in the first file", changedAt("set-a/file-00.bin", 0)},
+        {"a stored byte changed in the last file but one", changedAt("set-b/file-46.bin", 100)},
+        {"deflated data garbled in the last file", changedAt("set-b/file-47.bin", 20)},
+        {"deflated data garbled in the middle", changedAt("set-a/file-23.bin", 3)},
+    };
+    for (const auto& damaged : cases) {
+        SCOPED_TRACE(damaged.what);
+        (void)platform::removeTree(pathOf(QStringLiteral("in")));
+        writeFile(QStringLiteral("in/set-a/file-05.bin"), "old");
+        const QString archive = writeFile(QStringLiteral("in/archive.zip"), damaged.bytes);
+        platform::LogCapture log;
+        EXPECT_FALSE(Tool::unzipAndDeleteWithPath(archive));
+        ASSERT_EQ(log.messages().size(), 1);
+        EXPECT_TRUE(log.messages().first().contains(QStringLiteral("damaged"))) << log.messages().first().toStdString();
+        EXPECT_EQ(treeOf(pathOf(QStringLiteral("in"))),
+                  (QStringList{QStringLiteral("archive.zip"), QStringLiteral("set-a/"),
+                               QStringLiteral("set-a/file-05.bin")}));
+        EXPECT_EQ(contentOf(pathOf(QStringLiteral("in/set-a/file-05.bin"))), "old");
+        EXPECT_EQ(contentOf(archive), damaged.bytes);
+    }
+}
+
+TEST_F(UnzipTest, AFullDiskMidwayThroughSeveralReadersLeavesNothing)
+{
+    const testsupport::ScratchMount disk(makeFolder(QStringLiteral("small")), "size=1m");
+    if (!disk.mounted())
+        GTEST_SKIP() << "cannot mount a tmpfs here (needs root with CAP_SYS_ADMIN)";
+    // 48 files of 64 KiB of zeros, 3 MiB, deflate to a few KiB each.
+    QList<ZipEntry> entries;
+    for (int index = 0; index < 48; ++index) {
+        ZipEntry zeros = file("zeros-" + QByteArray::number(index) + ".bin", QByteArray(64 * 1024, '\0'));
+        zeros.deflated = true;
+        entries.append(zeros);
+    }
+    const QByteArray bytes = testsupport::zipArchive(entries);
+    const QString archive = writeFile(QStringLiteral("small/archive.zip"), bytes);
+    platform::LogCapture log;
+    EXPECT_FALSE(Tool::unzipAndDeleteWithPath(archive));
+    ASSERT_EQ(log.messages().size(), 1);
+    EXPECT_EQ(treeOf(pathOf(QStringLiteral("small"))), QStringList{QStringLiteral("archive.zip")});
+    EXPECT_EQ(contentOf(archive), bytes);
+}
+
+// Where the order of the entries decides the outcome, it is the archive's order, however big:
+// shared out, the later of the two would be made first, at the start of the last run, and the
+// earlier one replace it, after the many files before it in its run.
+TEST_F(UnzipTest, ANameThatComesTwiceTakesItsLaterEntry)
+{
+    QList<ZipEntry> entries = manyEntries();
+    entries.append(file("twice.txt", "the earlier"));
+    entries.append(file("big.bin", QByteArray(8 * 1024 * 1024, 'b')));
+    entries.append(file("twice.txt", "the later"));
+    const QString archive = placeArchive(entries);
+    ASSERT_TRUE(Tool::unzipAndDeleteWithPath(archive));
+    EXPECT_EQ(contentOf(pathOf(QStringLiteral("in/twice.txt"))), "the later");
 }
 
 }  // namespace

@@ -1,0 +1,27 @@
+// Built outside the installation it uses (with CMake or with pkg-config and a plain compiler
+// command) and run from its build folder: reads what the library gets through its stand-in
+// programs, which it must find from where the library is installed.
+//   library-check JPEG
+#include <files/BrenvoPath.h>
+#include <platform/StandInProgram.h>
+#include <tool/Tool.h>
+
+#include <QCoreApplication>
+
+#include <cstdio>
+
+int main(int argc, char** argv)
+{
+    QCoreApplication application(argc, argv);
+    if (argc != 2)
+        return 2;
+    std::printf("hostinfo=%s\n", qPrintable(platform::standInProgram(QStringLiteral("hostinfo"))));
+    std::printf("processor=%s\n", qPrintable(Tool::processorType()));
+    const std::optional<QVariantMap> properties = BrenvoPath::imageFilePropertys(QString::fromLocal8Bit(argv[1]));
+    if (!properties)
+        return 1;
+    std::printf("image=%lldx%lld %s\n", properties->value(QStringLiteral("pixelWidth")).toLongLong(),
+                properties->value(QStringLiteral("pixelHeight")).toLongLong(),
+                qPrintable(properties->value(QStringLiteral("format")).toString()));
+    return 0;
+}
