@@ -38,7 +38,8 @@ packages+=(locales)
 # libcurl for reading URLs and libarchive for unpacking ZIP archives; curl, which fetches files
 # over FTP, and the FTP server its tests run.
 packages+=(libcurl4-openssl-dev libarchive-dev curl python3-pyftpdlib)
-# zlib, which inflates ZIP entries that are unpacked by several threads at once.
+# zlib, which inflates ZIP entries that are unpacked by several threads at once, and deflates
+# those the ZIP writer compresses on several threads.
 packages+=(zlib1g-dev)
 
 # iproute2, with which the network tests lay out veth interfaces in a namespace of their own;
@@ -59,6 +60,8 @@ packages+=(libjpeg62-turbo-dev qt6-image-formats-plugins)
 packages+=(libxxhash-dev)
 # Doxygen, which makes the library's reference documentation (the docs target, and its test).
 packages+=(doxygen)
+# The archive tests zip a folder by hand, as a user would, and import the archive.
+packages+=(zip)
 # The Debian package: dpkg-shlibdeps (dpkg-dev) and file for cpack, appstream to validate the
 # metainfo file, lintian to check the package and desktop-file-utils to check its desktop entry.
 packages+=(dpkg-dev file appstream lintian desktop-file-utils)
@@ -156,15 +159,16 @@ run_sanitized_tests() {
 
 # The tests labelled "threads" (the process runner, the transfer's progress and cancel through the
 # command line and through the window, verify, the image tool's second thread, the unpacking's
-# threads) built with ThreadSanitizer; only their programs are built. Qt is not built with it, so
-# the calls it makes into the C library are left out (tests/sanitizers/thread-sanitizer.supp).
+# threads, the archive export's compressing threads) built with ThreadSanitizer; only their
+# programs are built. Qt is not built with it, so the calls it makes into the C library are left
+# out (tests/sanitizers/thread-sanitizer.supp).
 run_thread_sanitized_tests() {
   if [ ! -f "$thread_sanitizer_build_dir/build.ninja" ]; then
     cmake -S "$here" -B "$thread_sanitizer_build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DBRENVO_SANITIZE=thread -DBRENVO_BUILD_BENCHMARKS=OFF
   fi
   cmake --build "$thread_sanitizer_build_dir" --target process_test image_tool_test command_line_test \
-    interrupted_run_test copy_folder_test transfer_progress_test tree_comparison_test unzip_test \
+    interrupted_run_test copy_folder_test transfer_progress_test tree_comparison_test unzip_test archive_test \
     export_import_window_test window_manager_test
   local reports=$thread_sanitizer_build_dir/sanitizer-reports status=0 report
   rm -rf "$reports"

@@ -5,6 +5,8 @@
 #include "ConsoleOutput.h"
 #include "ProgressLine.h"
 #include "VerifyCommand.h"
+#include "transfer/ArchiveExport.h"
+#include "transfer/ArchiveImport.h"
 #include "transfer/HostFolders.h"
 #include "transfer/ImportPreview.h"
 #include "transfer/Recovery.h"
@@ -67,6 +69,13 @@ public:
         if (!interrupted_)
             line_->start();
     }
+
+    void copyTotalsKnown(qint64 filesTotal, quint64 bytesTotal) override
+    {
+        progress_.copyTotalsKnown(filesTotal, bytesTotal);
+    }
+
+    void copyProgressed(qint64 filesDone, quint64 bytesDone) override { progress_.copyProgressed(filesDone, bytesDone); }
 
     void phaseChanged(Transfer::Phase phase) override { progress_.phaseChanged(phase); }
 
@@ -153,8 +162,21 @@ std::optional<QString> absoluteFolder(const QString& folder)
 
 // "import SRC --dry-run": the same check of the source as the import, then the preview.
 int previewImportFrom(const QString& source, const Transfer::HostFolders& host, Transfer::DeleteStep deleteStep,
-                      Transfer::NameListing listing)
+                      Transfer::NameListing listing, Transfer::Conversation& conversation)
 {
+    if (Transfer::isArchiveSource(source)) {
+        const Transfer::ArchiveCheck check = Transfer::checkArchive(source);
+        if (!Transfer::acceptArchive(check, conversation))
+            return kExitReportedFailure;
+        Transfer::ImportPreview preview;
+        if (const platform::Status status = Transfer::previewArchiveImport(source, check, host, deleteStep, preview);
+            !status) {
+            writeLines(stderr, QStringLiteral("取り込みの予定が作れません"), status.message);
+            return kExitReportedFailure;
+        }
+        writeBytes(stdout, Transfer::previewText(preview, deleteStep, listing));
+        return kExitSuccess;
+    }
     if (!BrenvoPath::isFolderPath(platform::joinPath(source, Transfer::kMattesFolderName)) ||
         !BrenvoPath::isFolderPath(platform::joinPath(source, Transfer::kPresetsFolderName))) {
         writeLines(stderr, QStringLiteral("インポートする情報が含まれていません"),
@@ -224,7 +246,8 @@ int commandLineMain(int argc, char** argv)
             return kExitReportedFailure;
         return previewImportFrom(*folder, host,
                                  arguments.deleteFirst ? Transfer::DeleteStep::Taken : Transfer::DeleteStep::Skipped,
-                                 arguments.list ? Transfer::NameListing::All : Transfer::NameListing::First);
+                                 arguments.list ? Transfer::NameListing::All : Transfer::NameListing::First,
+                                 conversation);
     }
     if (arguments.command == Command::Export) {
         if (const std::optional<QString> notAFolder = notAFolderOnTheWay(*folder)) {
@@ -237,8 +260,12 @@ int commandLineMain(int argc, char** argv)
     const platform::InterruptWatch interrupts([&conversation] { conversation.interrupt(); });
     const Transfer::CopyCheck check =
         arguments.verifyCopy ? Transfer::CopyCheck::CompareWithSource : Transfer::CopyCheck::None;
-    if (arguments.command == Command::Export)
+    if (arguments.command == Command::Export && arguments.archive)
+        Transfer::exportArchiveInto(*folder, host, conversation, check);
+    else if (arguments.command == Command::Export)
         Transfer::exportInto(*folder, host, conversation, check);
+    else if (Transfer::isArchiveSource(*folder))
+        Transfer::importFromArchive(*folder, host, conversation, check);
     else
         Transfer::importFrom(*folder, host, conversation, check);
     return conversation.exitStatus();

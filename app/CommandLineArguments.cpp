@@ -23,6 +23,7 @@ const std::array kSwitches{
     Switch{u"--list", &Arguments::list},
     Switch{u"--verify", &Arguments::verifyCopy},
     Switch{u"--quiet", &Arguments::quiet},
+    Switch{u"--archive", &Arguments::archive},
 };
 
 Command commandNamed(const QString& word)
@@ -74,6 +75,8 @@ QString problemOf(const Arguments& arguments, const QStringList& operands)
         return QStringLiteral("--list は --dry-run といっしょにだけ使えます");
     if (arguments.verifyCopy && arguments.command == Command::Verify)
         return QStringLiteral("--verify は export と import にだけ使えます");
+    if (arguments.archive && arguments.command != Command::Export)
+        return QStringLiteral("--archive は export にだけ使えます（import と verify は ZIP ファイルをそのまま受け付けます）");
     if (arguments.verifyCopy && arguments.dryRun)
         return QStringLiteral("--verify と --dry-run はいっしょに使えません");
     return {};
@@ -123,7 +126,7 @@ QString helpText(const QString& program)
     return QStringLiteral(
                "使い方:\n"
                "  %1                  ウィンドウを開きます\n"
-               "  %1 export DEST [--verify] [--quiet]\n"
+               "  %1 export DEST [--archive] [--verify] [--quiet]\n"
                "  %1 import SRC [--delete-first] [--verify] [--quiet]\n"
                "  %1 import SRC --dry-run [--delete-first] [--list]\n"
                "  %1 verify FOLDER\n"
@@ -134,12 +137,18 @@ QString helpText(const QString& program)
                "コマンド:\n"
                "  export DEST     DEST の中に新しいフォルダ QLMaskPresetData（その名前があれば\n"
                "                  QLMaskPresetData-2、-3 …）を作り、Mattes と Presets を書き出します\n"
-               "  import SRC      SRC の Mattes と Presets のフォルダの中身を取り込みます\n"
-               "  verify FOLDER   書き出したフォルダが今のマスク・プリセットと同じか比べます\n"
+               "                  --archive のときは DEST に QLMaskPresetData.zip（-2.zip、-3.zip …）\n"
+               "                  を 1 つ作ります\n"
+               "  import SRC      SRC の Mattes と Presets のフォルダの中身を取り込みます。SRC は\n"
+               "                  ZIP ファイルでもかまいません（Mattes と Presets は先頭か、1 つの\n"
+               "                  フォルダの中。外を指すリンクを含むものは取り込みません）\n"
+               "  verify FOLDER   書き出したフォルダまたは ZIP ファイルが今のマスク・プリセットと\n"
+               "                  同じか比べます（ZIP ファイルは展開せずに読みます）\n"
                "\n"
                "オプション:\n"
                "  --delete-first  import: 先にマスク・プリセットのフォルダを空にします\n"
                "                  （コピーに失敗したら元に戻します）\n"
+               "  --archive       export: フォルダではなく ZIP ファイル 1 つに書き出します\n"
                "  --verify        export、import: コピーを元と比べてから置き換えます\n"
                "  --dry-run       import: 追加、置き換え、削除、変更なし、衝突になるものを\n"
                "                  表示します（何も変更しません）\n"
@@ -151,7 +160,7 @@ QString helpText(const QString& program)
                "終了ステータス:\n"
                "  0    成功（verify: 同じ）\n"
                "  1    失敗（verify: 違いがあるか、読めないファイルがある）\n"
-               "  2    使い方の誤り（verify: フォルダがないか、書き出したフォルダではない）\n"
+               "  2    使い方の誤り（verify: フォルダがないか、書き出したフォルダ・アーカイブではない）\n"
                "  130  Ctrl-C でキャンセルした\n")
         .arg(program);
 }

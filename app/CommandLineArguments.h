@@ -19,6 +19,7 @@ struct Arguments {
     bool list = false;
     bool verifyCopy = false;
     bool quiet = false;
+    bool archive = false;  // export: into one ZIP archive rather than a folder
 };
 
 struct ParsedArguments {

@@ -14,7 +14,10 @@ namespace Transfer {
 // folders), "import-kept-aside" (with delete-first: after the first host entry was moved aside),
 // "import-committed" (the journal is written, nothing switched yet), "import-switching" (after the
 // first staged entry was moved in), "import-switched" (both folders switched, the staging not yet
-// removed). An export: "export-copied" (both copies are in the hidden partial folder).
+// removed); an import from an archive meets the same steps, "import-copied" once the archive is
+// unpacked into the staging folders. An export: "export-copied" (both copies are in the hidden
+// partial folder). An export into an archive: "export-archiving" (after each entry written into
+// the hidden partial file), "export-archived" (the archive complete and on disk, not yet named).
 void stopForTestsAt(const char* step);
 
 }  // namespace Transfer

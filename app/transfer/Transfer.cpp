@@ -3,6 +3,7 @@
 
 #include "DifferenceLines.h"
 #include "ImportPreview.h"
+#include "ImportSource.h"
 #include "ImportStaging.h"
 #include "Journal.h"
 #include "Recovery.h"
@@ -196,15 +197,12 @@ bool refusedForLeftovers(const HostFolders& host, Conversation& conversation)
 
 // The paths where a staged folder meets a host non-folder of the same name or the other way
 // round, which a merge cannot take; nullopt (and a log line) when the folders cannot be walked.
-std::optional<std::vector<std::string>> kindConflicts(const ImportStaging& mattes, const ImportStaging& presets,
-                                                      const QString& sourceMattes, const QString& sourcePresets,
+std::optional<std::vector<std::string>> kindConflicts(const QString& stagedMattes, const QString& stagedPresets,
                                                       const HostFolders& host)
 {
     ImportPreview preview;
-    const platform::Status status = previewImportOf(
-        platform::joinPath(mattes.workFolder(), platform::lastPathComponent(sourceMattes)),
-        platform::joinPath(presets.workFolder(), platform::lastPathComponent(sourcePresets)), host,
-        DeleteStep::Skipped, ContentCheck::Skip, preview);
+    const platform::Status status =
+        previewImportOf(stagedMattes, stagedPresets, host, DeleteStep::Skipped, ContentCheck::Skip, preview);
     if (!status) {
         platform::log(QStringLiteral("import: cannot compare the staged copies with the host folders: %1").arg(status.message));
         return std::nullopt;
@@ -230,6 +228,31 @@ void removeWorkFolder(std::optional<ImportStaging>& staging)
     if (const platform::Status removed = staging->removeWorkFolder(); !removed)
         platform::log(QStringLiteral("import: could not remove %1: %2").arg(staging->workFolder(), removed.message));
 }
+
+// A folder that holds Mattes and Presets: both copied by cp, the presets only once the masks were.
+class FolderSource final : public ImportSource {
+public:
+    FolderSource(QString mattes, QString presets) : mattes_(std::move(mattes)), presets_(std::move(presets)) {}
+
+    std::optional<StagingFailure> stage(const QString& mattesWork, const QString& presetsWork,
+                                        Conversation& conversation) override
+    {
+        conversation.copyStarting({mattes_, presets_}, {mattesWork, presetsWork});
+        if (copyBoth({mattes_, mattesWork}, {presets_, presetsWork}, conversation))
+            return std::nullopt;
+        return StagingFailure{kCopyFailedMsg, kNoMsg2};
+    }
+
+    size_t differencesFromStaged(const QString& stagedMattes, const QString& stagedPresets,
+                                 Conversation& conversation) override
+    {
+        return countDifferencesOfCopies({{mattes_, stagedMattes}, {presets_, stagedPresets}}, conversation);
+    }
+
+private:
+    QString mattes_;
+    QString presets_;
+};
 
 }  // namespace
 
@@ -369,6 +392,12 @@ void importFrom(const QString& source, const HostFolders& host, Conversation& co
         return;
     }
 
+    FolderSource folderSource(sourceMattes, sourcePresets);
+    importWith(folderSource, host, conversation, check);
+}
+
+void importWith(ImportSource& source, const HostFolders& host, Conversation& conversation, CopyCheck check)
+{
     const bool deleteFirst = conversation.ask(QStringLiteral("すでに入っているマスク・プリセットファイルを削除して取り込みみますか？"),
                                               kNoMsg2, QStringLiteral("削除して取込み"),
                                               QStringLiteral("そのまま取り込み"));
@@ -378,11 +407,10 @@ void importFrom(const QString& source, const HostFolders& host, Conversation& co
 
     std::optional<ImportStaging> mattes = ImportStaging::create(host.mattes);
     std::optional<ImportStaging> presets = mattes ? ImportStaging::create(host.presets) : std::nullopt;
+    std::optional<StagingFailure> stagingFailure = StagingFailure{kCopyFailedMsg, kNoMsg2};
     if (presets)
-        conversation.copyStarting({sourceMattes, sourcePresets}, {mattes->workFolder(), presets->workFolder()});
-    // The presets are copied only when the masks were.
-    const bool copied = presets && copyBoth({sourceMattes, mattes->workFolder()},
-                                            {sourcePresets, presets->workFolder()}, conversation);
+        stagingFailure = source.stage(mattes->workFolder(), presets->workFolder(), conversation);
+    const bool copied = !stagingFailure;
     // Undoing the staging: what was set aside goes back into the host folders (the presets first,
     // as they were set aside last), and the work folders go with what the copies brought.
     const auto moveKeptEntriesBack = [&] {
@@ -408,19 +436,16 @@ void importFrom(const QString& source, const HostFolders& host, Conversation& co
         if (isCancelled(conversation))
             tellCancelled();
         else
-            conversation.tell(Outcome::Failure, kCopyFailedMsg, kNoMsg2);
+            conversation.tell(Outcome::Failure, stagingFailure->msg, stagingFailure->msg2);
         return;
     }
     stopForTestsAt("import-copied");
+    // Each copy lies in its work folder under its own name.
+    const QString stagedMattes = platform::joinPath(mattes->workFolder(), kMattesFolderName);
+    const QString stagedPresets = platform::joinPath(presets->workFolder(), kPresetsFolderName);
 
     if (check == CopyCheck::CompareWithSource) {
-        // The copy of each source folder lies in its work folder under the source folder's name.
-        const auto stagedCopy = [](const ImportStaging& staging, const QString& sourceFolder) {
-            return platform::joinPath(staging.workFolder(), platform::lastPathComponent(sourceFolder));
-        };
-        const size_t differences = countDifferencesOfCopies(
-            {{sourceMattes, stagedCopy(*mattes, sourceMattes)}, {sourcePresets, stagedCopy(*presets, sourcePresets)}},
-            conversation);
+        const size_t differences = source.differencesFromStaged(stagedMattes, stagedPresets, conversation);
         if (differences > 0 && !isCancelled(conversation)) {
             removeWorkFolders();
             conversation.tell(Outcome::Failure, QStringLiteral("取り込むファイルが元と一致しません"),
@@ -452,7 +477,7 @@ void importFrom(const QString& source, const HostFolders& host, Conversation& co
         // Without the delete step only non-folders replace non-folders; a folder and a non-folder of
         // one name fail the import before anything of the host changes.
         const std::optional<std::vector<std::string>> conflicts =
-            kindConflicts(*mattes, *presets, sourceMattes, sourcePresets, host);
+            kindConflicts(stagedMattes, stagedPresets, host);
         if (!conflicts || !conflicts->empty()) {
             removeWorkFolders();
             conversation.tell(Outcome::Failure, kCopyFailedMsg, conflicts ? kindConflictsText(*conflicts) : kNoMsg2);
@@ -505,6 +530,23 @@ void importFrom(const QString& source, const HostFolders& host, Conversation& co
     if (const platform::Status removed = removeJournal(journal); !removed)
         platform::log(QStringLiteral("import: could not remove the journal: %1").arg(removed.message));
     conversation.tell(Outcome::Success, QStringLiteral("取り込みに成功しました"), kNoMsg2);
+}
+
+bool liesInHostFolder(const QString& path, const HostFolders& host)
+{
+    return touchesHostFolder(path, host, Touching::InsideOnly);
+}
+
+bool refusedForLeftoversOfInterruptedRuns(const HostFolders& host, Conversation& conversation)
+{
+    return refusedForLeftovers(host, conversation);
+}
+
+size_t countDifferencesOfCopies(const QString& originalMattes, const QString& copiedMattes,
+                                const QString& originalPresets, const QString& copiedPresets,
+                                Conversation& conversation)
+{
+    return countDifferencesOfCopies({{originalMattes, copiedMattes}, {originalPresets, copiedPresets}}, conversation);
 }
 
 }  // namespace Transfer

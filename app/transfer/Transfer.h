@@ -53,6 +53,22 @@ public:
         (void)landingFolders;
     }
 
+    // What all of the copying makes, for sources that cannot be measured as folders (an archive
+    // being unpacked): called right after copyStarting, with no sources.
+    virtual void copyTotalsKnown(qint64 filesTotal, quint64 bytesTotal)
+    {
+        (void)filesTotal;
+        (void)bytesTotal;
+    }
+
+    // How much of the copying is done, for copies whose landing folders (copyStarting) cannot be
+    // measured from outside, such as an archive being written: the files and bytes done so far.
+    virtual void copyProgressed(qint64 filesDone, quint64 bytesDone)
+    {
+        (void)filesDone;
+        (void)bytesDone;
+    }
+
     // A later step begins; from Phase::Switching on, the run goes to its end whatever is asked.
     virtual void phaseChanged(Phase phase) { (void)phase; }
 

@@ -97,7 +97,31 @@ void TransferProgress::copyStarting(const QStringList& sources, const QStringLis
         landingFolders_ = landingFolders;
         copyStart_ = Clock::now();
     }
-    measurer_ = std::jthread([this](const std::stop_token& stop) { measure(stop); });
+    // Without landing folders the copy reports its own progress (copyProgressed).
+    if (!landingFolders.isEmpty())
+        measurer_ = std::jthread([this](const std::stop_token& stop) { measure(stop); });
+}
+
+void TransferProgress::copyTotalsKnown(qint64 filesTotal, quint64 bytesTotal)
+{
+    const std::lock_guard lock(mutex_);
+    if (latest_.phase != Phase::Copying)
+        return;
+    latest_.filesTotal = filesTotal;
+    latest_.bytesTotal = bytesTotal;
+}
+
+void TransferProgress::copyProgressed(qint64 filesDone, quint64 bytesDone)
+{
+    const std::lock_guard lock(mutex_);
+    if (latest_.phase != Phase::Copying)
+        return;
+    latest_.filesDone = std::max(latest_.filesDone, filesDone);
+    latest_.bytesDone = std::max(latest_.bytesDone, bytesDone);
+    const double seconds = std::chrono::duration<double>(Clock::now() - copyStart_).count();
+    latest_.bytesPerSecond = seconds > 0 ? double(latest_.bytesDone) / seconds : 0;
+    if (const std::optional<qint64> left = secondsLeftAtPace(latest_, seconds))
+        latest_.secondsLeft = left;
 }
 
 void TransferProgress::phaseChanged(Phase phase)

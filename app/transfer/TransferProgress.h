@@ -55,6 +55,13 @@ public:
     // that the measuring costs the copy next to nothing.
     void copyStarting(const QStringList& sources, const QStringList& landingFolders);
 
+    // The totals of a copy whose sources were not measured (copyStarting with none).
+    void copyTotalsKnown(qint64 filesTotal, quint64 bytesTotal);
+
+    // What the copy itself says it has done, for a copy whose landing folders are not measured
+    // (copyStarting with none). Never backwards.
+    void copyProgressed(qint64 filesDone, quint64 bytesDone);
+
     // A later phase: the measuring stops, and what landed last counts as all of it.
     void phaseChanged(Phase phase);
 

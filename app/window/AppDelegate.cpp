@@ -5,6 +5,7 @@
 #include <QPushButton>
 
 #include "TransferWithProgress.h"
+#include "transfer/ArchiveImport.h"
 #include "transfer/Recovery.h"
 #include "transfer/Transfer.h"
 
@@ -91,4 +92,19 @@ void AppDelegate::inportButtonAction()
 {
     chooseFolderThenTransfer(QStringLiteral("インポートするマスク・プリセットが入ったフォルダを選択してください"),
                              QStringLiteral("インポート"), window, {qlPathMattes, qlPathPresets}, Transfer::importFrom);
+}
+
+void AppDelegate::importDroppedSource(const QString& path)
+{
+    if (running_)
+        return;
+    running_ = true;
+    const Transfer::HostFolders host{qlPathMattes, qlPathPresets};
+    runTransferWithProgress(window, QStringLiteral("インポート"), [&](Transfer::Conversation& conversation) {
+        if (Transfer::isArchiveSource(path))
+            Transfer::importFromArchive(path, host, conversation);
+        else
+            Transfer::importFrom(path, host, conversation);
+    });
+    running_ = false;
 }

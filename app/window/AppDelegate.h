@@ -1,5 +1,5 @@
 // The application delegate: it fixes the host data paths, checks them at start-up and carries
-// the actions of the Export and Import buttons.
+// the actions of the Export and Import buttons and of a drop on the window.
 #pragma once
 
 #include "transfer/HostFolders.h"
@@ -36,4 +36,11 @@ public Q_SLOTS:
     // folder (the highlighted one, else the one shown) and does nothing when the user cancels.
     void exportButtonAction();
     void inportButtonAction();
+
+    // The import of a folder or a ZIP archive dropped on the window: the Import button's question,
+    // progress and alerts, with no chooser. Ignored while a run this delegate started is going on.
+    void importDroppedSource(const QString& path);
+
+private:
+    bool running_ = false;
 };

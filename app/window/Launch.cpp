@@ -43,6 +43,7 @@ LoadedMainWindow loadMainWindow()
     delegate->inportButton = loaded.window->inportButton();
     QObject::connect(delegate->exportButton, &QPushButton::clicked, delegate, &AppDelegate::exportButtonAction);
     QObject::connect(delegate->inportButton, &QPushButton::clicked, delegate, &AppDelegate::inportButtonAction);
+    QObject::connect(loaded.window.get(), &MainWindow::sourceDropped, delegate, &AppDelegate::importDroppedSource);
     // Every alert from here on, the start-up's included, belongs to this window and comes up over
     // it; a window that is not shown yet has nothing on screen for its alerts to stay above.
     platform::setMainWindow(loaded.window.get());

@@ -275,6 +275,13 @@ public:
         calls_.post([&presenter = presenter_] { presenter.copyStarted(); });
     }
 
+    void copyTotalsKnown(qint64 filesTotal, quint64 bytesTotal) override
+    {
+        progress_.copyTotalsKnown(filesTotal, bytesTotal);
+    }
+
+    void copyProgressed(qint64 filesDone, quint64 bytesDone) override { progress_.copyProgressed(filesDone, bytesDone); }
+
     void phaseChanged(Transfer::Phase phase) override
     {
         progress_.phaseChanged(phase);

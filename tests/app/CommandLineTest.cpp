@@ -123,7 +123,7 @@ TEST_F(CommandLineTest, HelpAndVersionNeedNoHostFolders)
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_EQ(help.err, QString());
     // The program's own name in every usage line, never the path it was started by.
-    for (const char* usage : {"  ql-mask-preset export DEST [--verify] [--quiet]\n",
+    for (const char* usage : {"  ql-mask-preset export DEST [--archive] [--verify] [--quiet]\n",
                               "  ql-mask-preset import SRC [--delete-first] [--verify] [--quiet]\n",
                               "  ql-mask-preset import SRC --dry-run [--delete-first] [--list]\n",
                               "  ql-mask-preset verify FOLDER\n", "  ql-mask-preset --help | --version\n"})
@@ -302,6 +302,8 @@ INSTANTIATE_TEST_SUITE_P(
                  QStringLiteral("--list は --dry-run といっしょにだけ使えます")},
         BadUsage{"VerifyWithVerify", {QStringLiteral("verify"), QStringLiteral("dest"), QStringLiteral("--verify")},
                  QStringLiteral("--verify は export と import にだけ使えます")},
+        BadUsage{"ImportWithArchive", {QStringLiteral("import"), QStringLiteral("backup.zip"), QStringLiteral("--archive")},
+                 QStringLiteral("--archive は export にだけ使えます（import と verify は ZIP ファイルをそのまま受け付けます）")},
         BadUsage{"VerifyWithDryRun",
                  {QStringLiteral("import"), QStringLiteral("backup"), QStringLiteral("--dry-run"), QStringLiteral("--verify")},
                  QStringLiteral("--verify と --dry-run はいっしょに使えません")},

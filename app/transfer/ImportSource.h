@@ -1,0 +1,56 @@
+// Where an import's two copies come from: a folder that holds Mattes and Presets, or an archive.
+// The import's question, staging, switch, journal and recovery are the same for every source.
+#pragma once
+
+#include "HostFolders.h"
+#include "Transfer.h"
+
+#include <QString>
+
+#include <cstddef>
+#include <optional>
+
+namespace Transfer {
+
+// What a source says when it could not fill the staging: msg and msg2 as the user is told them.
+struct StagingFailure {
+    QString msg;
+    QString msg2;
+};
+
+class ImportSource {
+public:
+    virtual ~ImportSource() = default;
+
+    // Puts the source's Mattes folder into mattesWork and its Presets folder into presetsWork, each
+    // under its own name ("mattesWork/Mattes"), with everything below them and nothing else left
+    // in either work folder. Runs under the run's cancellation. A failure (or a cancel) says what
+    // to tell; whatever it wrote is removed with the work folders.
+    [[nodiscard]] virtual std::optional<StagingFailure> stage(const QString& mattesWork, const QString& presetsWork,
+                                                              Conversation& conversation) = 0;
+
+    // How many differences lie between the staged copies and the source (logged one a line); a
+    // comparison that cannot be made counts as one.
+    [[nodiscard]] virtual size_t differencesFromStaged(const QString& stagedMattes, const QString& stagedPresets,
+                                                       Conversation& conversation) = 0;
+};
+
+// The import of importFrom from any source whose checks have passed: the question, the lock, the
+// staging filled by source, the comparison with CopyCheck::CompareWithSource, the delete step, the
+// check of kinds, the journal, the switch and the cleaning up, each as importFrom describes it.
+void importWith(ImportSource& source, const HostFolders& host, Conversation& conversation, CopyCheck check);
+
+// True when path is a host folder or lies inside one (links resolved as far as path exists).
+[[nodiscard]] bool liesInHostFolder(const QString& path, const HostFolders& host);
+
+// Refuses (telling why) a run that would build on what an interrupted import left: true when
+// refused.
+[[nodiscard]] bool refusedForLeftoversOfInterruptedRuns(const HostFolders& host, Conversation& conversation);
+
+// Compares each copy with its original, logging the differences; their number comes back, a
+// comparison that cannot be made counting as one. Announces Phase::Verifying first.
+[[nodiscard]] size_t countDifferencesOfCopies(const QString& originalMattes, const QString& copiedMattes,
+                                              const QString& originalPresets, const QString& copiedPresets,
+                                              Conversation& conversation);
+
+}  // namespace Transfer
