@@ -10,6 +10,8 @@
 #include "tool/Tool+Alert.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QEventLoop>
 #include <QProgressBar>
 #include <QProgressDialog>
@@ -18,6 +20,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -47,6 +50,45 @@ protected:
     }
 };
 
+// Calls that the worker hands to the main thread, run there one by one in the order they came.
+// The calls and everything they captured pass under this object's own mutex; Qt's event queue
+// carries only a bare event that says one is waiting. Qt orders what it queues as well, but behind
+// locks of its own that a race checker built into this program cannot see (Qt is not built with
+// it), so a call queued through Qt itself would look like a race between the two threads.
+class MainThreadCalls final : public QObject {
+public:
+    // On any thread. Calls still waiting when this object is destroyed are dropped.
+    void post(std::function<void()> call)
+    {
+        {
+            const std::lock_guard lock(mutex_);
+            waiting_.push_back(std::move(call));
+        }
+        QCoreApplication::postEvent(this, new QEvent(QEvent::User));
+    }
+
+protected:
+    // One event a call. The event itself is not read: nothing else posts to this object, and the
+    // event was made on the posting thread.
+    void customEvent(QEvent* /*event*/) override
+    {
+        std::function<void()> call;
+        {
+            const std::lock_guard lock(mutex_);
+            if (waiting_.empty())
+                return;
+            call = std::move(waiting_.front());
+            waiting_.pop_front();
+        }
+        // Outside the lock: a call may run a modal loop, which delivers the next one.
+        call();
+    }
+
+private:
+    std::mutex mutex_;
+    std::deque<std::function<void()>> waiting_;
+};
+
 // Questions and alerts that the worker hands to the main thread, one at a time, each waiting for
 // its answer. The main thread never waits for the worker while one can be pending: it joins the
 // worker only once the worker is done with them, or after abandon(), which answers the pending one
@@ -54,9 +96,9 @@ protected:
 // loop the main thread is in when a request arrives.
 class MainThreadRequests {
 public:
-    // On the worker: runs work on receiver's thread and returns its answer; nothing, at once, when
-    // the requests were abandoned before or while it waited.
-    std::optional<bool> run(QObject& receiver, std::function<bool()> work)
+    // On the worker: runs work through calls on the main thread and returns its answer; nothing, at
+    // once, when the requests were abandoned before or while it waited.
+    std::optional<bool> run(MainThreadCalls& calls, std::function<bool()> work)
     {
         {
             const std::lock_guard lock(mutex_);
@@ -64,17 +106,14 @@ public:
                 return std::nullopt;
             answer_.reset();
         }
-        QMetaObject::invokeMethod(
-            &receiver,
-            [this, work = std::move(work)] {
-                const bool answer = work();
-                {
-                    const std::lock_guard lock(mutex_);
-                    answer_ = answer;
-                }
-                answered_.notify_all();
-            },
-            Qt::QueuedConnection);
+        calls.post([this, work = std::move(work)] {
+            const bool answer = work();
+            {
+                const std::lock_guard lock(mutex_);
+                answer_ = answer;
+            }
+            answered_.notify_all();
+        });
         std::unique_lock lock(mutex_);
         answered_.wait(lock, [this] { return answer_.has_value() || abandoned_; });
         return answer_;
@@ -204,20 +243,21 @@ private:
 };
 
 // Used on the worker thread. Each question and alert runs on the main thread, and the worker waits
-// for its answer there. Once the run is abandoned (the application quits under it), a question is
-// answered with btNg and an alert goes to the log instead.
+// for its answer there; the presenter hears of the copies' start and of the switch the same way.
+// Once the run is abandoned (the application quits under it), a question is answered with btNg and
+// an alert goes to the log instead.
 class WorkerConversation final : public Transfer::Conversation {
 public:
-    WorkerConversation(ProgressPresenter& presenter, MainThreadRequests& requests,
+    WorkerConversation(ProgressPresenter& presenter, MainThreadCalls& calls, MainThreadRequests& requests,
                        Transfer::TransferProgress& progress, platform::Cancellation& cancellation)
-        : presenter_(presenter), requests_(requests), progress_(progress), cancellation_(cancellation)
+        : presenter_(presenter), calls_(calls), requests_(requests), progress_(progress), cancellation_(cancellation)
     {
     }
 
     bool ask(const QString& msg, const QString& msg2, const QString& btOk, const QString& btNg) override
     {
         return requests_
-            .run(presenter_,
+            .run(calls_,
                  [&presenter = presenter_, msg, msg2, btOk, btNg] {
                      presenter.alertComing();
                      return Tool::alertOkNgWithMsg(msg, msg2, btOk, btNg);
@@ -232,8 +272,7 @@ public:
     void copyStarting(const QStringList& sources, const QStringList& landingFolders) override
     {
         progress_.copyStarting(sources, landingFolders);
-        QMetaObject::invokeMethod(
-            &presenter_, [this] { presenter_.copyStarted(); }, Qt::QueuedConnection);
+        calls_.post([&presenter = presenter_] { presenter.copyStarted(); });
     }
 
     void copyTotalsKnown(qint64 filesTotal, quint64 bytesTotal) override
@@ -247,8 +286,7 @@ public:
     {
         progress_.phaseChanged(phase);
         if (phase == Transfer::Phase::Switching)
-            QMetaObject::invokeMethod(
-                &presenter_, [this] { presenter_.switchBegan(); }, Qt::QueuedConnection);
+            calls_.post([&presenter = presenter_] { presenter.switchBegan(); });
     }
 
     platform::Cancellation* cancellation() override { return &cancellation_; }
@@ -256,7 +294,7 @@ public:
 private:
     void alert(const QString& msg, const QString& msg2)
     {
-        const std::optional<bool> shown = requests_.run(presenter_, [&presenter = presenter_, msg, msg2] {
+        const std::optional<bool> shown = requests_.run(calls_, [&presenter = presenter_, msg, msg2] {
             presenter.alertComing();
             Tool::alertWithMsg(msg, msg2);
             return true;
@@ -266,6 +304,7 @@ private:
     }
 
     ProgressPresenter& presenter_;
+    MainThreadCalls& calls_;
     MainThreadRequests& requests_;
     Transfer::TransferProgress& progress_;
     platform::Cancellation& cancellation_;
@@ -280,13 +319,15 @@ void runTransferWithProgress(QWidget* parent, const QString& title,
     platform::Cancellation cancellation;
     MainThreadRequests requests;
     ProgressPresenter presenter(parent, title, progress, cancellation);
-    WorkerConversation conversation(presenter, requests, progress, cancellation);
     QEventLoop loop;
+    // Destroyed before what its calls reach, so that none left waiting can outlive them.
+    MainThreadCalls calls;
+    WorkerConversation conversation(presenter, calls, requests, progress, cancellation);
     std::atomic<bool> done{false};
     std::thread worker([&] {
         transfer(conversation);
         done = true;
-        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+        calls.post([&loop] { loop.quit(); });
     });
     loop.exec();
     // The loop also ends when the application quits; the run then stops as a cancel would, and

@@ -1,6 +1,8 @@
 // The export and import scenarios shared by the window and command-line tests.
 #include "TransferScenarios.h"
 
+#include "support/ProgramRun.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -8,7 +10,6 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QStandardPaths>
 
 namespace transfertest {
@@ -689,10 +690,10 @@ QString usableStrace(std::string& whyNot)
         whyNot = "needs strace";
         return QString();
     }
-    QProcess probe;
-    probe.start(strace, {QStringLiteral("-f"), QStringLiteral("-o"), QStringLiteral("/dev/null"), QStringLiteral("/bin/true")});
-    if (!probe.waitForFinished(60000) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0) {
-        whyNot = "strace cannot trace here: " + probe.readAllStandardError().toStdString();
+    const std::optional<testsupport::EndedRun> probe = testsupport::runToEnd(
+        strace, {QStringLiteral("-f"), QStringLiteral("-o"), QStringLiteral("/dev/null"), QStringLiteral("/bin/true")});
+    if (!probe || probe->exitCode != 0) {
+        whyNot = "strace cannot trace here: " + (probe ? probe->err.toStdString() : std::string());
         return QString();
     }
     return strace;

@@ -4,6 +4,8 @@
 #include "support/TemporaryFolder.h"
 
 #include <QFile>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 
 #include <cerrno>
 #include <vector>
@@ -151,6 +153,25 @@ QString ProgramRun::out() const
 QString ProgramRun::err() const
 {
     return QString::fromUtf8(readWholeFile(errPath_).value_or(QByteArray()));
+}
+
+std::optional<EndedRun> runToEnd(const QString& program, const QStringList& arguments)
+{
+    const QString path = QStandardPaths::findExecutable(program);
+    if (path.isEmpty())
+        return std::nullopt;
+    const QTemporaryDir outputs;
+    if (!outputs.isValid())
+        return std::nullopt;
+    QList<QByteArray> argumentBytes;
+    for (const QString& argument : arguments)
+        argumentBytes.append(QFile::encodeName(argument));
+    ProgramRun run(QFile::encodeName(path), argumentBytes, {}, outputs.path());
+    EndedRun ended;
+    ended.exitCode = run.finish();
+    ended.out = run.out();
+    ended.err = run.err();
+    return ended;
 }
 
 }  // namespace testsupport

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QMap>
 #include <QString>
+#include <QStringList>
 
 #include <chrono>
 #include <optional>
@@ -57,5 +58,20 @@ private:
     bool ended_ = false;
     int exitCode_ = -1;
 };
+
+// What a program run to its end left: its exit code (-1 when a signal ended it) and its outputs.
+struct EndedRun {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+// Runs program, found on PATH, with arguments to its end; nothing when there is no such program.
+// For the helper programs the tests run (chattr, a probe of strace), in place of QProcess: on
+// Linux QProcess's child shares the test's memory until it starts the program and calls functions
+// there that ThreadSanitizer intercepts, which leaves the sanitizer's record of the test's thread
+// changed under it (later accesses of that thread then look unordered). posix_spawn's child calls
+// only the C library's own internals.
+std::optional<EndedRun> runToEnd(const QString& program, const QStringList& arguments);
 
 }  // namespace testsupport

@@ -1,10 +1,10 @@
 // Making an item unwritable for a test: permission bits, or chattr +i for root.
 #include "support/Unwritable.h"
 
+#include "support/ProgramRun.h"
 #include "support/TemporaryFolder.h"
 
 #include <QFile>
-#include <QProcess>
 
 namespace testsupport {
 namespace {
@@ -12,12 +12,11 @@ namespace {
 // Runs chattr with the flag; the empty text on success, else what went wrong.
 QString runChattr(const QString& flag, const QString& path)
 {
-    QProcess chattr;
-    chattr.start(QStringLiteral("chattr"), {flag, QStringLiteral("--"), path});
-    if (!chattr.waitForFinished(30000))
+    const std::optional<EndedRun> chattr = runToEnd(QStringLiteral("chattr"), {flag, QStringLiteral("--"), path});
+    if (!chattr)
         return QStringLiteral("chattr %1 could not be run").arg(flag);
-    if (chattr.exitStatus() != QProcess::NormalExit || chattr.exitCode() != 0)
-        return QStringLiteral("chattr %1 failed: %2").arg(flag, QString::fromLocal8Bit(chattr.readAllStandardError()).trimmed());
+    if (chattr->exitCode != 0)
+        return QStringLiteral("chattr %1 failed: %2").arg(flag, chattr->err.trimmed());
     return {};
 }
 
