@@ -506,6 +506,15 @@ INSTANTIATE_TEST_SUITE_P(Transfer, FailedRecoveryTest,
                                            FailedRecovery{"PutBackFromAnUnwritableKeptFolder", "import-kept-aside", "kept", false}),
                          [](const ::testing::TestParamInfo<FailedRecovery>& row) { return std::string(row.param.name); });
 
+// The environment entry strace hands a traced program: in a sanitized build LeakSanitizer cannot
+// stop the threads of a traced program at its exit, so its leak check is off there (the other
+// checks still run). Elsewhere the variable is read by nothing.
+QByteArray sanitizerOptionsForATracedProgram()
+{
+    const QByteArray asanOptions = qgetenv("ASAN_OPTIONS");
+    return "ASAN_OPTIONS=" + asanOptions + (asanOptions.isEmpty() ? "" : ":") + "detect_leaks=0";
+}
+
 TEST_F(InterruptedRunTest, LockThatCannotBeTakenStopsTheStart)
 {
     std::string whyNot;
@@ -514,12 +523,8 @@ TEST_F(InterruptedRunTest, LockThatCannotBeTakenStopsTheStart)
         GTEST_SKIP() << whyNot;
     // The program's first flock is the start-up recovery's.
     const QString dest = makeFolder(QStringLiteral("dest"));
-    // In a sanitized build, LeakSanitizer cannot stop the threads of a traced program at its exit;
-    // the other checks still run. Elsewhere the variable is read by nothing.
-    const QByteArray asanOptions = qgetenv("ASAN_OPTIONS");
-    const QByteArray noLeakCheck = "ASAN_OPTIONS=" + asanOptions + (asanOptions.isEmpty() ? "" : ":") + "detect_leaks=0";
     testsupport::ProgramRun run(QFile::encodeName(strace),
-                                {"-f", "-o", "/dev/null", "-E", noLeakCheck, "-e", "trace=flock", "-e",
+                                {"-f", "-o", "/dev/null", "-E", sanitizerOptionsForATracedProgram(), "-e", "trace=flock", "-e",
                                  "inject=flock:error=EIO:when=1", kProgram, "export", QFile::encodeName(dest)},
                                 environment(), root());
     EXPECT_EQ(run.finish(), 1);
@@ -542,7 +547,8 @@ TEST_F(InterruptedRunTest, ImportWhereRenamesCannotRefuseToReplaceStillSwitchesW
         SCOPED_TRACE(deleteFirst ? "deleting first" : "keeping");
         // A fresh home each time, the host folders as they were before any import.
         prepareHome(deleteFirst ? QStringLiteral("home-deleting") : QStringLiteral("home-keeping"));
-        QList<QByteArray> arguments{"-f", "-o", QFile::encodeName(pathOf(QStringLiteral("trace"))), "-e", "trace=renameat2",
+        QList<QByteArray> arguments{"-f", "-o", QFile::encodeName(pathOf(QStringLiteral("trace"))),
+                                    "-E", sanitizerOptionsForATracedProgram(), "-e", "trace=renameat2",
                                     "-e", "inject=renameat2:error=EINVAL", kProgram};
         arguments += importArguments(deleteFirst);
         testsupport::ProgramRun run(QFile::encodeName(strace), arguments, environment(), root());
