@@ -8,6 +8,7 @@
 #include "platform/FolderMerge.h"
 #include "platform/Paths.h"
 #include "platform/UniqueFolder.h"
+#include "platform/Utf8ThreadLocale.h"
 #include "platform/ZipRecords.h"
 
 #include <archive.h>
@@ -39,30 +40,6 @@ struct WriterFree {
 };
 using Reader = std::unique_ptr<archive, ReaderFree>;
 using Writer = std::unique_ptr<archive, WriterFree>;
-
-// libarchive converts entry names into the thread's locale character set; a UTF-8 one keeps
-// UTF-8 names intact whatever locale the program runs in, and lets code page 932 convert to it.
-class Utf8ThreadLocale {
-public:
-    Utf8ThreadLocale() : utf8_(::newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t(nullptr)))
-    {
-        if (utf8_ != locale_t(nullptr))
-            previous_ = ::uselocale(utf8_);
-    }
-    ~Utf8ThreadLocale()
-    {
-        if (utf8_ != locale_t(nullptr)) {
-            ::uselocale(previous_);
-            ::freelocale(utf8_);
-        }
-    }
-    Utf8ThreadLocale(const Utf8ThreadLocale&) = delete;
-    Utf8ThreadLocale& operator=(const Utf8ThreadLocale&) = delete;
-
-private:
-    locale_t utf8_;
-    locale_t previous_ = locale_t(nullptr);
-};
 
 Status failure(const QString& reason)
 {
