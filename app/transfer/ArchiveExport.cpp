@@ -124,18 +124,8 @@ size_t differencesOfArchive(const QString& archive, const HostFolders& host, Con
     size_t differences = 0;
     for (const QString* hostFolder : {&host.mattes, &host.presets}) {
         const QString name = platform::lastPathComponent(*hostFolder);
-        const TreeComparison comparison = compareFolderWithArchive(
-            *hostFolder, listing, (kExportFolderName + u'/' + name).toStdString());
-        if (!comparison.status) {
-            platform::log(QStringLiteral("verify: %1").arg(comparison.status.message));
-            ++differences;
-            continue;
-        }
-        for (const QByteArray& line : differenceLines(comparison.differences, name).split('\n')) {
-            if (!line.isEmpty())
-                platform::log(QStringLiteral("verify: %1").arg(platform::fromNativePath(line)));
-        }
-        differences += comparison.differences.size();
+        differences += logDifferences(
+            compareFolderWithArchive(*hostFolder, listing, (kExportFolderName + u'/' + name).toStdString()), name);
     }
     return differences;
 }

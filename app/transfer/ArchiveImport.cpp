@@ -129,17 +129,7 @@ public:
         size_t differences = 0;
         for (const auto& [staged, name] : {std::pair{stagedMattes, kMattesFolderName}, std::pair{stagedPresets, kPresetsFolderName}}) {
             const std::string inArchive = (root_.empty() ? std::string() : root_ + '/') + name.toStdString();
-            const TreeComparison comparison = compareFolderWithArchive(staged, listing, inArchive);
-            if (!comparison.status) {
-                platform::log(QStringLiteral("verify: %1").arg(comparison.status.message));
-                ++differences;
-                continue;
-            }
-            for (const QByteArray& line : differenceLines(comparison.differences, name).split('\n')) {
-                if (!line.isEmpty())
-                    platform::log(QStringLiteral("verify: %1").arg(platform::fromNativePath(line)));
-            }
-            differences += comparison.differences.size();
+            differences += logDifferences(compareFolderWithArchive(staged, listing, inArchive), name);
         }
         return differences;
     }

@@ -1,6 +1,7 @@
 // The label of each kind of difference, and the lines that name them.
 #include "DifferenceLines.h"
 
+#include "platform/Log.h"
 #include "platform/Paths.h"
 
 namespace Transfer {
@@ -39,6 +40,19 @@ QByteArray differenceLines(const std::vector<Difference>& differences, const QSt
         lines += labelOf(difference.kind).toUtf8() + ": " + prefix +
                  QByteArray::fromStdString(difference.relativePath) + '\n';
     return lines;
+}
+
+size_t logDifferences(const TreeComparison& comparison, const QString& folderName)
+{
+    if (!comparison.status) {
+        platform::log(QStringLiteral("verify: %1").arg(comparison.status.message));
+        return 1;
+    }
+    for (const QByteArray& line : differenceLines(comparison.differences, folderName).split('\n')) {
+        if (!line.isEmpty())
+            platform::log(QStringLiteral("verify: %1").arg(platform::fromNativePath(line)));
+    }
+    return comparison.differences.size();
 }
 
 }  // namespace Transfer

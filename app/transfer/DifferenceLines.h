@@ -15,4 +15,9 @@ namespace Transfer {
 // ("Mattes"), as the file system's bytes: "内容が違います: Mattes/Portrait/a.qlm\n".
 [[nodiscard]] QByteArray differenceLines(const std::vector<Difference>& differences, const QString& folderName);
 
+// Logs a comparison of a copy with what it was made from, one "verify: " line for each difference
+// (named as differenceLines names them) or one for a comparison that could not be made; how many
+// differences it counts, a comparison that could not be made being one.
+size_t logDifferences(const TreeComparison& comparison, const QString& folderName);
+
 }  // namespace Transfer

@@ -162,18 +162,7 @@ size_t countDifferencesOfCopies(std::initializer_list<std::pair<QString, QString
     conversation.phaseChanged(Phase::Verifying);
     size_t differences = 0;
     for (const auto& [original, copy] : originalsAndCopies) {
-        const TreeComparison comparison = compareTrees(original, copy);
-        if (!comparison.status) {
-            platform::log(QStringLiteral("verify: %1").arg(comparison.status.message));
-            ++differences;
-            continue;
-        }
-        const QByteArray lines = differenceLines(comparison.differences, platform::lastPathComponent(original));
-        for (const QByteArray& line : lines.split('\n')) {
-            if (!line.isEmpty())
-                platform::log(QStringLiteral("verify: %1").arg(platform::fromNativePath(line)));
-        }
-        differences += comparison.differences.size();
+        differences += logDifferences(compareTrees(original, copy), platform::lastPathComponent(original));
     }
     return differences;
 }
