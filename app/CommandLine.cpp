@@ -177,12 +177,8 @@ int previewImportFrom(const QString& source, const Transfer::HostFolders& host, 
         writeBytes(stdout, Transfer::previewText(preview, deleteStep, listing));
         return kExitSuccess;
     }
-    if (!BrenvoPath::isFolderPath(platform::joinPath(source, Transfer::kMattesFolderName)) ||
-        !BrenvoPath::isFolderPath(platform::joinPath(source, Transfer::kPresetsFolderName))) {
-        writeLines(stderr, QStringLiteral("インポートする情報が含まれていません"),
-                   QStringLiteral("選択したフォルダ内に「Mattes」「Presets」のフォルダが含まれていません"));
+    if (!Transfer::acceptImportFolder(source, conversation))
         return kExitReportedFailure;
-    }
     Transfer::ImportPreview preview;
     if (const platform::Status status = Transfer::previewImport(source, host, deleteStep, preview); !status) {
         writeLines(stderr, QStringLiteral("取り込みの予定が作れません"), status.message);

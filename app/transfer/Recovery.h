@@ -4,7 +4,7 @@
 #pragma once
 
 #include "HostFolders.h"
-#include "Transfer.h"
+#include "Conversation.h"
 
 #include <QStringList>
 

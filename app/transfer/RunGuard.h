@@ -3,7 +3,7 @@
 #pragma once
 
 #include "HostFolders.h"
-#include "Transfer.h"
+#include "Conversation.h"
 
 #include "platform/FolderLock.h"
 

@@ -82,6 +82,9 @@ QList<pid_t> processesMarkedWith(const QByteArray& marker)
     return found;
 }
 
+// Whether an import run is given --delete-first.
+enum class DeleteFirst { No, Yes };
+
 class InterruptedRunTest : public TransferTest {
 protected:
     void SetUp() override
@@ -107,10 +110,10 @@ protected:
         return variables;
     }
 
-    QList<QByteArray> importArguments(bool deleteFirst) const
+    QList<QByteArray> importArguments(DeleteFirst deleteFirst) const
     {
         QList<QByteArray> arguments{"import", QFile::encodeName(pathOf(QStringLiteral("backup")))};
-        if (deleteFirst)
+        if (deleteFirst == DeleteFirst::Yes)
             arguments.append("--delete-first");
         return arguments;
     }
@@ -131,7 +134,7 @@ protected:
 
 struct KillMoment {
     const char* name;
-    bool deleteFirst;
+    DeleteFirst deleteFirst;
     const char* stopAt;     // steps of the program's test hook (TestHook.h), or null
     const char* stopCpOn;   // or: the stand-in cp stops when its arguments hold this
     bool importWhole;       // the next run finds the whole import (else the originals)
@@ -172,7 +175,7 @@ TEST_P(KilledImportTest, NextRunFindsTheOriginalsOrTheWholeImport)
     EXPECT_EQ(next.out(), kExported);
 
     const Tree expected = !moment.importWhole ? hostBefore
-                          : moment.deleteFirst ? hostAfterImportDeleting()
+                          : moment.deleteFirst == DeleteFirst::Yes ? hostAfterImportDeleting()
                                                : hostAfterImportKeeping();
     // The whole host app folder: also shows that no work folder, kept entry or journal is left.
     EXPECT_EQ(snapshot(hostApp()), expected);
@@ -181,16 +184,16 @@ TEST_P(KilledImportTest, NextRunFindsTheOriginalsOrTheWholeImport)
 
 INSTANTIATE_TEST_SUITE_P(
     Transfer, KilledImportTest,
-    ::testing::Values(KillMoment{"CopyingMattesDeleting", true, nullptr, "backup/Mattes", false},
-                      KillMoment{"CopyingPresetsKeeping", false, nullptr, "backup/Presets", false},
-                      KillMoment{"CopiedDeleting", true, "import-copied", nullptr, false},
-                      KillMoment{"KeepingAside", true, "import-kept-aside", nullptr, false},
-                      KillMoment{"CommittedDeleting", true, "import-committed", nullptr, true},
-                      KillMoment{"CommittedKeeping", false, "import-committed", nullptr, true},
-                      KillMoment{"SwitchingDeleting", true, "import-switching", nullptr, true},
-                      KillMoment{"HostFileRemovedDeleting", true, "import-host-file-removed", nullptr, true},
-                      KillMoment{"SwitchingKeeping", false, "import-copied-not,import-switching", nullptr, true},
-                      KillMoment{"SwitchedDeleting", true, "import-switched", nullptr, true}),
+    ::testing::Values(KillMoment{"CopyingMattesDeleting", DeleteFirst::Yes, nullptr, "backup/Mattes", false},
+                      KillMoment{"CopyingPresetsKeeping", DeleteFirst::No, nullptr, "backup/Presets", false},
+                      KillMoment{"CopiedDeleting", DeleteFirst::Yes, "import-copied", nullptr, false},
+                      KillMoment{"KeepingAside", DeleteFirst::Yes, "import-kept-aside", nullptr, false},
+                      KillMoment{"CommittedDeleting", DeleteFirst::Yes, "import-committed", nullptr, true},
+                      KillMoment{"CommittedKeeping", DeleteFirst::No, "import-committed", nullptr, true},
+                      KillMoment{"SwitchingDeleting", DeleteFirst::Yes, "import-switching", nullptr, true},
+                      KillMoment{"HostFileRemovedDeleting", DeleteFirst::Yes, "import-host-file-removed", nullptr, true},
+                      KillMoment{"SwitchingKeeping", DeleteFirst::No, "import-copied-not,import-switching", nullptr, true},
+                      KillMoment{"SwitchedDeleting", DeleteFirst::Yes, "import-switched", nullptr, true}),
     [](const ::testing::TestParamInfo<KillMoment>& row) { return std::string(row.param.name); });
 
 TEST_F(InterruptedRunTest, KilledExportLeavesOnlyAHiddenPartialFolderThatTheNextExportRemoves)
@@ -236,8 +239,8 @@ TEST_F(InterruptedRunTest, ExportTakesTheNameThatIsFreeWhenItsCopiesAreDone)
 
 TEST_F(InterruptedRunTest, CopyEndedBySigintIsAFailureAndLosesNothing)
 {
-    for (const bool deleteFirst : {true, false}) {
-        SCOPED_TRACE(deleteFirst ? "deleting first" : "keeping");
+    for (const DeleteFirst deleteFirst : {DeleteFirst::Yes, DeleteFirst::No}) {
+        SCOPED_TRACE(deleteFirst == DeleteFirst::Yes ? "deleting first" : "keeping");
         testsupport::ProgramRun run(kProgram, importArguments(deleteFirst), environment({{"QL_TEST_INT_CP", "backup/Presets"}}), root());
         EXPECT_EQ(run.finish(), 1);
         EXPECT_EQ(run.out(), QString());
@@ -248,13 +251,13 @@ TEST_F(InterruptedRunTest, CopyEndedBySigintIsAFailureAndLosesNothing)
 
 TEST_F(InterruptedRunTest, SecondRunWhileOneIsLiveIsRefusedAndTouchesNothing)
 {
-    testsupport::ProgramRun first(kProgram, importArguments(true), environment({{"QL_MASK_PRESET_STOP_AT", "import-copied"}}), root());
+    testsupport::ProgramRun first(kProgram, importArguments(DeleteFirst::Yes), environment({{"QL_MASK_PRESET_STOP_AT", "import-copied"}}), root());
     ASSERT_TRUE(first.waitForStop());
     const QString dest = makeFolder(QStringLiteral("dest"));
     const Tree hostWhileStopped = snapshot(hostApp());
     const Tree sourceBefore = snapshot(pathOf(QStringLiteral("backup")));
 
-    const QList<QList<QByteArray>> others{{"export", QFile::encodeName(dest)}, importArguments(true), importArguments(false)};
+    const QList<QList<QByteArray>> others{{"export", QFile::encodeName(dest)}, importArguments(DeleteFirst::Yes), importArguments(DeleteFirst::No)};
     for (const QList<QByteArray>& arguments : others) {
         SCOPED_TRACE(arguments.join(' ').toStdString());
         testsupport::ProgramRun second(kProgram, arguments, environment(), root());
@@ -312,8 +315,8 @@ TEST_F(InterruptedRunTest, FullDiskDuringAnImportLeavesEveryHostFileWhole)
     lay(hostMattes(), {{QStringLiteral("big.bin"), QByteArray(100 * 1024, 'o')}});
     lay(pathOf(QStringLiteral("backup")), {{QStringLiteral("Mattes/big.bin"), QByteArray(2 * 1024 * 1024, 'n')}});
     const Tree before = snapshot(hostApp());
-    for (const bool deleteFirst : {false, true}) {
-        SCOPED_TRACE(deleteFirst ? "deleting first" : "keeping");
+    for (const DeleteFirst deleteFirst : {DeleteFirst::No, DeleteFirst::Yes}) {
+        SCOPED_TRACE(deleteFirst == DeleteFirst::Yes ? "deleting first" : "keeping");
         testsupport::ProgramRun run(kProgram, importArguments(deleteFirst), environment(), root());
         EXPECT_EQ(run.finish(), 1);
         EXPECT_EQ(run.err(), kCopyFailed);
@@ -336,7 +339,7 @@ TEST_F(InterruptedRunTest, FullDiskDuringAnExportLeavesNothingNamedLikeAnExport)
 
 TEST_F(InterruptedRunTest, CleanupThatFailsAfterAGoodImportKeepsTheSuccessAndIsFinishedNextTime)
 {
-    testsupport::ProgramRun first(kProgram, importArguments(true),
+    testsupport::ProgramRun first(kProgram, importArguments(DeleteFirst::Yes),
                                   environment({{"QL_MASK_PRESET_STOP_AT", "import-switched"}}), root());
     ASSERT_TRUE(first.waitForStop());
     const QStringList work = QDir(hostApp()).entryList({QStringLiteral(".Mattes-import-*")}, QDir::Dirs | QDir::Hidden);
@@ -362,7 +365,7 @@ TEST_F(InterruptedRunTest, CleanupThatFailsAfterAGoodImportKeepsTheSuccessAndIsF
 TEST_F(InterruptedRunTest, JournalThatCannotBeReadLeavesAHalfSwitchedImportAsItIs)
 {
     {
-        testsupport::ProgramRun killed(kProgram, importArguments(true),
+        testsupport::ProgramRun killed(kProgram, importArguments(DeleteFirst::Yes),
                                        environment({{"QL_MASK_PRESET_STOP_AT", "import-switching"}}), root());
         ASSERT_TRUE(killed.waitForStop()) << killed.err().toStdString();
         killed.kill();
@@ -412,8 +415,8 @@ TEST_F(InterruptedRunTest, CopyThatLandsElsewhereIsAFailure)
     };
     const QString dest = makeFolder(QStringLiteral("dest"));
     const Case cases[] = {{"export", {"export", QFile::encodeName(dest)}, "App/Presets"},
-                          {"import keeping", importArguments(false), "backup/Mattes"},
-                          {"import deleting", importArguments(true), "backup/Presets"}};
+                          {"import keeping", importArguments(DeleteFirst::No), "backup/Mattes"},
+                          {"import deleting", importArguments(DeleteFirst::Yes), "backup/Presets"}};
     for (const Case& row : cases) {
         SCOPED_TRACE(row.name);
         testsupport::ProgramRun run(kProgram, row.arguments, environment({{"QL_TEST_MISPLACE_CP", row.misplaced}}), root());
@@ -430,7 +433,7 @@ TEST_F(InterruptedRunTest, DeleteThatCannotBeUndoneStopsTheImportAndLeavesTheOri
 {
     // The first host entry is set aside, then the host folder takes no more changes: the delete
     // step fails, and what it set aside cannot go back either.
-    testsupport::ProgramRun run(kProgram, importArguments(true), environment({{"QL_MASK_PRESET_STOP_AT", "import-kept-aside"}}), root());
+    testsupport::ProgramRun run(kProgram, importArguments(DeleteFirst::Yes), environment({{"QL_MASK_PRESET_STOP_AT", "import-kept-aside"}}), root());
     ASSERT_TRUE(run.waitForStop()) << run.err().toStdString();
     auto unwritable = std::make_unique<testsupport::ScopedUnwritable>(hostMattes());
     if (!unwritable->ok())
@@ -469,7 +472,7 @@ TEST_P(FailedRecoveryTest, StopsTheRunAndSaysWhatWasLeftWhere)
 {
     const FailedRecovery& row = GetParam();
     {
-        testsupport::ProgramRun killed(kProgram, importArguments(true), environment({{"QL_MASK_PRESET_STOP_AT", row.stopAt}}), root());
+        testsupport::ProgramRun killed(kProgram, importArguments(DeleteFirst::Yes), environment({{"QL_MASK_PRESET_STOP_AT", row.stopAt}}), root());
         ASSERT_TRUE(killed.waitForStop()) << killed.err().toStdString();
         killed.kill();
     }
@@ -543,10 +546,10 @@ TEST_F(InterruptedRunTest, ImportWhereRenamesCannotRefuseToReplaceStillSwitchesW
     const QString strace = usableStrace(whyNot);
     if (strace.isEmpty())
         GTEST_SKIP() << whyNot;
-    for (const bool deleteFirst : {false, true}) {
-        SCOPED_TRACE(deleteFirst ? "deleting first" : "keeping");
+    for (const DeleteFirst deleteFirst : {DeleteFirst::No, DeleteFirst::Yes}) {
+        SCOPED_TRACE(deleteFirst == DeleteFirst::Yes ? "deleting first" : "keeping");
         // A fresh home each time, the host folders as they were before any import.
-        prepareHome(deleteFirst ? QStringLiteral("home-deleting") : QStringLiteral("home-keeping"));
+        prepareHome(deleteFirst == DeleteFirst::Yes ? QStringLiteral("home-deleting") : QStringLiteral("home-keeping"));
         QList<QByteArray> arguments{"-f", "-o", QFile::encodeName(pathOf(QStringLiteral("trace"))),
                                     "-E", sanitizerOptionsForATracedProgram(), "-e", "trace=renameat2",
                                     "-e", "inject=renameat2:error=EINVAL", kProgram};
@@ -554,7 +557,7 @@ TEST_F(InterruptedRunTest, ImportWhereRenamesCannotRefuseToReplaceStillSwitchesW
         testsupport::ProgramRun run(QFile::encodeName(strace), arguments, environment(), root());
         EXPECT_EQ(run.finish(), 0) << run.err().toStdString();
         EXPECT_EQ(run.out(), kImported);
-        EXPECT_EQ(snapshot(hostApp()), deleteFirst ? hostAfterImportDeleting() : hostAfterImportKeeping());
+        EXPECT_EQ(snapshot(hostApp()), deleteFirst == DeleteFirst::Yes ? hostAfterImportDeleting() : hostAfterImportKeeping());
         const std::optional<QByteArray> traced = testsupport::readWholeFile(pathOf(QStringLiteral("trace")));
         ASSERT_TRUE(traced.has_value());
         EXPECT_TRUE(traced->contains("(INJECTED)"));
@@ -568,7 +571,7 @@ TEST_F(InterruptedRunTest, StartRemovesJournalTemporariesOnlyWhileItHoldsTheLock
     const QString dest = makeFolder(QStringLiteral("dest"));
     {
         // A live run holds the lock: a journal temporary may be the one it is writing.
-        testsupport::ProgramRun live(kProgram, importArguments(false), environment({{"QL_MASK_PRESET_STOP_AT", "import-copied"}}), root());
+        testsupport::ProgramRun live(kProgram, importArguments(DeleteFirst::No), environment({{"QL_MASK_PRESET_STOP_AT", "import-copied"}}), root());
         ASSERT_TRUE(live.waitForStop());
         writeFile(QStringLiteral("t"), "half a journal");
         ASSERT_TRUE(QFile::rename(pathOf(QStringLiteral("t")), temporary));
@@ -608,7 +611,7 @@ TEST_F(InterruptedRunTest, RunThatFindsAnUnfinishedImportRefusesAndKeepsItsJourn
     // A run killed once its journal was written, found by a run that started while it was live
     // (so its own recovery left it alone) and takes the lock after it died.
     {
-        testsupport::ProgramRun killed(kProgram, importArguments(true),
+        testsupport::ProgramRun killed(kProgram, importArguments(DeleteFirst::Yes),
                                        environment({{"QL_MASK_PRESET_STOP_AT", "import-committed"}}), root());
         ASSERT_TRUE(killed.waitForStop()) << killed.err().toStdString();
         killed.kill();

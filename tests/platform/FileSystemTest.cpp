@@ -111,8 +111,8 @@ TEST_F(FileSystemTest, AFolderIsOpenedBelowAnotherThroughRealFoldersOnly)
     writeFile(QStringLiteral("root/a/b/file"), "x");
     makeLink(QStringLiteral("root/via"), QStringLiteral("a"));
     makeLink(QStringLiteral("root/a/last"), QStringLiteral("b"));
-    const std::optional<platform::OpenFolder> root = platform::OpenFolder::open(pathOf(QStringLiteral("root")));
-    ASSERT_TRUE(root.has_value());
+    const platform::Result<platform::OpenFolder> root = platform::OpenFolder::open(pathOf(QStringLiteral("root")));
+    ASSERT_TRUE(root.ok()) << root.status().message.toStdString();
 
     const std::optional<platform::OpenFolder> inner = root->openBelow("a/b");
     ASSERT_TRUE(inner.has_value());
