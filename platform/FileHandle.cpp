@@ -18,8 +18,8 @@
 namespace platform {
 namespace {
 
-// Not open (errno set) when the item cannot be opened.
-Descriptor openBlocking(const QString& path, int flags)
+// Fails, saying why, when the item cannot be opened.
+Result<Descriptor> openBlocking(const QString& path, int flags)
 {
     const QByteArray native = toNativePath(path);
     // Not blocking while opening: a named pipe with nobody at its other end would hold the open
@@ -28,23 +28,23 @@ Descriptor openBlocking(const QString& path, int flags)
     Descriptor descriptor(
         retryOnInterrupt([&] { return ::open(native.constData(), flags | O_CLOEXEC | O_NONBLOCK, 0666); }));
     if (!descriptor.isOpen())
-        return descriptor;
+        return errnoStatus("open", path);
     const int status = ::fcntl(descriptor.get(), F_GETFL);
     if (status < 0 || ::fcntl(descriptor.get(), F_SETFL, status & ~O_NONBLOCK) != 0)
-        descriptor.reset();
+        return errnoStatus("fcntl", path);
     return descriptor;
 }
 
 }  // namespace
 
-std::optional<FileHandle> FileHandle::openForWriting(const QString& path)
+Result<FileHandle> FileHandle::openForWriting(const QString& path)
 {
     if (!isUsablePath(path))
-        return std::nullopt;
-    Descriptor descriptor = openBlocking(path, O_WRONLY);
-    if (!descriptor.isOpen())
-        return std::nullopt;
-    return FileHandle(std::move(descriptor), path);
+        return Status::failure(ENOENT, QStringLiteral("openForWriting: empty path, or a NUL in it"));
+    Result<Descriptor> descriptor = openBlocking(path, O_WRONLY);
+    if (!descriptor)
+        return descriptor.status();
+    return FileHandle(*std::move(descriptor), path);
 }
 
 Status FileHandle::seekToEnd()
@@ -291,10 +291,10 @@ Status writeNewFile(const QString& path, const QByteArray& bytes)
 
     // Devices, pipes, files with several names, and files in folders that take no new entries
     // are written in place.
-    Descriptor descriptor = openBlocking(path, O_WRONLY | O_CREAT | O_TRUNC);
-    if (!descriptor.isOpen())
-        return errnoStatus("open", path);
-    FileHandle handle = FileHandle::adopt(descriptor.release(), path);
+    Result<Descriptor> descriptor = openBlocking(path, O_WRONLY | O_CREAT | O_TRUNC);
+    if (!descriptor)
+        return descriptor.status();
+    FileHandle handle = FileHandle::adopt(descriptor->release(), path);
     if (Status written = handle.writeAll(bytes); !written)
         return written;
     return handle.close();
@@ -333,10 +333,10 @@ std::optional<QByteArray> readWholeFile(const QString& path)
 {
     if (!isUsablePath(path))
         return std::nullopt;
-    const Descriptor file = openBlocking(path, O_RDONLY);
-    if (!file.isOpen())
+    const Result<Descriptor> file = openBlocking(path, O_RDONLY);
+    if (!file)
         return std::nullopt;
-    const int descriptor = file.get();
+    const int descriptor = file->get();
     struct stat info{};
     QByteArray content;
     if (::fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode))

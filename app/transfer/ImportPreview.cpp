@@ -100,13 +100,14 @@ platform::Status previewImportOf(const QString& mattes, const QString& presets, 
         const QString& name;
     } pairs[] = {{mattes, host.mattes, kMattesFolderName}, {presets, host.presets, kPresetsFolderName}};
     for (const auto& pair : pairs) {
-        TreeListing sourceListing;
-        TreeListing hostListing;
-        if (platform::Status status = listTree(pair.sourceFolder, ListedEntries::VisibleTopLevel, sourceListing);
-            !status)
-            return status;
-        if (platform::Status status = listTree(pair.hostFolder, ListedEntries::VisibleTopLevel, hostListing); !status)
-            return status;
+        const platform::Result<TreeListing> sourceListed = listTree(pair.sourceFolder, ListedEntries::VisibleTopLevel);
+        if (!sourceListed)
+            return sourceListed.status();
+        const platform::Result<TreeListing> hostListed = listTree(pair.hostFolder, ListedEntries::VisibleTopLevel);
+        if (!hostListed)
+            return hostListed.status();
+        const TreeListing& sourceListing = *sourceListed;
+        const TreeListing& hostListing = *hostListed;
         std::set<std::string> differing;
         if (contents == ContentCheck::Compare) {
             for (const Difference& difference :

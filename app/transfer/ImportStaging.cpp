@@ -68,21 +68,21 @@ QString legacyPrefix(const QString& name)
 }
 
 // The folders beside the real host folder whose names are the prefix and six more characters,
-// as createUniqueFolder makes them; none for a missing host folder, nullopt when the host path
+// as createUniqueFolder makes them; none for a missing host folder; fails when the host path
 // cannot be resolved otherwise or the folder that holds it cannot be read.
-std::optional<QStringList> foldersBeside(const QString& hostFolder, QString (*prefixOf)(const QString&))
+platform::Result<QStringList> foldersBeside(const QString& hostFolder, QString (*prefixOf)(const QString&))
 {
     const std::optional<Beside> beside = besideRealFolder(hostFolder);
     if (!beside) {
         // A host folder that has gone has no work folder beside it to find.
         if (platform::itemKind(hostFolder) == platform::ItemKind::Missing)
             return QStringList();
-        return std::nullopt;
+        return platform::Status::failure(EIO, QStringLiteral("cannot resolve the host folder %1").arg(hostFolder));
     }
     const QString prefix = prefixOf(beside->name);
     const platform::Result<QStringList> names = platform::folderEntryNames(beside->parent);
     if (!names)
-        return std::nullopt;
+        return names.status();
     QStringList found;
     for (const QString& name : *names) {
         const QString path = platform::joinPath(beside->parent, name);
@@ -331,12 +331,12 @@ platform::Status ImportStaging::removeWorkFolder()
     return platform::removeTree(workFolder_);
 }
 
-std::optional<QStringList> ImportStaging::workFoldersBeside(const QString& hostFolder)
+platform::Result<QStringList> ImportStaging::workFoldersBeside(const QString& hostFolder)
 {
     return foldersBeside(hostFolder, workPrefix);
 }
 
-std::optional<QStringList> ImportStaging::legacyKeptFoldersBeside(const QString& hostFolder)
+platform::Result<QStringList> ImportStaging::legacyKeptFoldersBeside(const QString& hostFolder)
 {
     return foldersBeside(hostFolder, legacyPrefix);
 }

@@ -66,13 +66,13 @@ public:
     // Removes the work folder and everything in it.
     [[nodiscard]] platform::Status removeWorkFolder();
 
-    // The work folders of import runs beside hostFolder (none when it is missing); nullopt when
-    // that cannot be told (the host path does not resolve, or the folder beside it cannot be read).
-    [[nodiscard]] static std::optional<QStringList> workFoldersBeside(const QString& hostFolder);
+    // The work folders of import runs beside hostFolder (none when it is missing); fails when that
+    // cannot be told (the host path does not resolve, or the folder beside it cannot be read).
+    [[nodiscard]] static platform::Result<QStringList> workFoldersBeside(const QString& hostFolder);
 
     // The folders in which the earlier version kept host entries aside (".<name>-kept-XXXXXX");
-    // nullopt as above.
-    [[nodiscard]] static std::optional<QStringList> legacyKeptFoldersBeside(const QString& hostFolder);
+    // fails as above.
+    [[nodiscard]] static platform::Result<QStringList> legacyKeptFoldersBeside(const QString& hostFolder);
 
     // Puts back the entries an earlier version kept aside in keptFolder: each one replaces the host
     // entry of its name (which can only have come from the interrupted copy, since the original

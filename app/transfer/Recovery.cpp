@@ -86,8 +86,8 @@ RecoveryResult recoverInterruptedRuns(const HostFolders& host, Conversation& con
 
     bool undone = false;
     for (const QString& hostFolder : {host.mattes, host.presets}) {
-        const std::optional<QStringList> workFolders = ImportStaging::workFoldersBeside(hostFolder);
-        const std::optional<QStringList> keptFolders = ImportStaging::legacyKeptFoldersBeside(hostFolder);
+        const platform::Result<QStringList> workFolders = ImportStaging::workFoldersBeside(hostFolder);
+        const platform::Result<QStringList> keptFolders = ImportStaging::legacyKeptFoldersBeside(hostFolder);
         if (!workFolders || !keptFolders) {
             platform::log(QStringLiteral("recovery: cannot look for work folders beside %1").arg(hostFolder));
             leftBehind.append(hostFolder);
@@ -122,7 +122,7 @@ RecoveryResult recoverInterruptedRuns(const HostFolders& host, Conversation& con
     return {RecoveryOutcome::NothingToDo, {}};
 }
 
-std::optional<QStringList> leftoversOfInterruptedRuns(const HostFolders& host)
+platform::Result<QStringList> leftoversOfInterruptedRuns(const HostFolders& host)
 {
     QStringList leftovers;
     const QString journal = journalPath(host);
@@ -134,10 +134,12 @@ std::optional<QStringList> leftoversOfInterruptedRuns(const HostFolders& host)
             leftovers.append(journal);
     }
     for (const QString& hostFolder : {host.mattes, host.presets}) {
-        const std::optional<QStringList> workFolders = ImportStaging::workFoldersBeside(hostFolder);
-        const std::optional<QStringList> keptFolders = ImportStaging::legacyKeptFoldersBeside(hostFolder);
-        if (!workFolders || !keptFolders)
-            return std::nullopt;
+        const platform::Result<QStringList> workFolders = ImportStaging::workFoldersBeside(hostFolder);
+        if (!workFolders)
+            return workFolders.status();
+        const platform::Result<QStringList> keptFolders = ImportStaging::legacyKeptFoldersBeside(hostFolder);
+        if (!keptFolders)
+            return keptFolders.status();
         leftovers += *workFolders;
         leftovers += *keptFolders;
     }

@@ -122,7 +122,7 @@ constexpr size_t kConflictsShown = 10;
 // names unfinished work, and both would read or take host folders that are half switched.
 bool refusedForLeftovers(const HostFolders& host, Conversation& conversation)
 {
-    const std::optional<QStringList> leftovers = leftoversOfInterruptedRuns(host);
+    const platform::Result<QStringList> leftovers = leftoversOfInterruptedRuns(host);
     if (leftovers && leftovers->isEmpty())
         return false;
     conversation.tell(Outcome::Failure, Texts::kRecoveryFailed,
