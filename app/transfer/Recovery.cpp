@@ -126,13 +126,15 @@ platform::Result<QStringList> leftoversOfInterruptedRuns(const HostFolders& host
 {
     QStringList leftovers;
     const QString journal = journalPath(host);
-    if (const platform::Result<std::optional<QList<JournalEntry>>> read = readJournal(journal); !read || *read) {
-        bool namesWork = !read;  // unreadable: it may name anything
-        for (const JournalEntry& entry : read ? **read : QList<JournalEntry>())
+    const platform::Result<std::optional<QList<JournalEntry>>> read = readJournal(journal);
+    // One that cannot be read may name anything.
+    bool namesWork = !read;
+    if (read && *read) {
+        for (const JournalEntry& entry : **read)
             namesWork = namesWork || platform::itemKindNoFollow(entry.workFolder) != platform::ItemKind::Missing;
-        if (namesWork)
-            leftovers.append(journal);
     }
+    if (namesWork)
+        leftovers.append(journal);
     for (const QString& hostFolder : {host.mattes, host.presets}) {
         const platform::Result<QStringList> workFolders = ImportStaging::workFoldersBeside(hostFolder);
         if (!workFolders)
