@@ -207,7 +207,7 @@ int verifyAfterRecovery(const QString& folder, const Transfer::HostFolders& host
 bool readyForARun(const Transfer::HostFolders& host, Transfer::Conversation& conversation)
 {
     if (!Transfer::hostFoldersPresent(host)) {
-        writeLines(stderr, Transfer::kHostFoldersMissingMsg, Transfer::kHostFoldersMissingMsg2);
+        writeHostFoldersMissing();
         return false;
     }
     return Transfer::recoverInterruptedRuns(host, conversation).letsTheRunGoOn();

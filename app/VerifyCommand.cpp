@@ -28,7 +28,7 @@ using FolderComparison = std::function<Transfer::TreeComparison(const QString& h
 int reportComparison(const Transfer::HostFolders& host, const FolderComparison& compare)
 {
     if (!Transfer::hostFoldersPresent(host)) {
-        writeLines(stderr, Transfer::kHostFoldersMissingMsg, Transfer::kHostFoldersMissingMsg2);
+        writeHostFoldersMissing();
         return kExitReportedFailure;
     }
     size_t differenceCount = 0;
