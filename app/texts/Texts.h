@@ -24,9 +24,11 @@ inline QString versionText(const QString& program, const QString& version)
     return QStringLiteral("%1 %2").arg(program, version);
 }
 
+// A relative folder given where the current folder cannot be read.
 inline const QString kNoCurrentFolderMsg = QStringLiteral("現在のフォルダがわかりません");
 inline const QString kNoCurrentFolderMsg2 = QStringLiteral("フォルダを絶対パスで指定してください");
 
+// An export into something that is no folder.
 inline const QString kDestinationNotAFolderMsg = QStringLiteral("書き出し先がフォルダではありません");
 // path: the destination itself or the nearest folder holding it that is there and no folder.
 inline QString destinationNotAFolderMsg2(const QString& path)
