@@ -87,12 +87,12 @@ size_t differencesOfArchive(const QString& archive, const HostFolders& host, Con
 
 Told cancelled()
 {
-    return {Outcome::Cancelled, Texts::kExportCancelled, Texts::kExportCancelledFileRemoved};
+    return {Outcome::Cancelled, Texts::kExportCancelledMsg, Texts::kPartialFileRemovedMsg2};
 }
 
 Told copyFailed()
 {
-    return {Outcome::Failure, Texts::kCopyFailed, Texts::kNoMsg2};
+    return {Outcome::Failure, Texts::kCopyFailedMsg, Texts::kNoMsg2};
 }
 
 // The archive export's steps once the lock is held: the archive written into a partial file, the
@@ -111,7 +111,7 @@ Told exportArchiveSteps(const QString& destination, const HostFolders& host, Con
             platform::log(QStringLiteral("export: %1").arg(created.message));
     }
     if (!writer)
-        return {Outcome::Failure, Texts::kCannotCreateOutput, Texts::kCannotCreateOutput2};
+        return {Outcome::Failure, Texts::kCannotCreateOutputMsg, Texts::kCannotCreateOutputMsg2};
     PartialExport partial(writer->path(), kArchiveExport);
 
     conversation.copyStarting({host.mattes, host.presets}, {});
@@ -138,13 +138,13 @@ Told exportArchiveSteps(const QString& destination, const HostFolders& host, Con
     if (isCancelled(conversation))
         return cancelled();
     if (differences > 0)
-        return {Outcome::Failure, Texts::kExportDiffers, Texts::exportDiffers2(differences)};
+        return {Outcome::Failure, Texts::kExportedFilesDifferMsg, Texts::exportedFilesDifferMsg2(differences)};
     if (!passPointOfNoReturn(conversation))
         return cancelled();
     const platform::Result<QString> archive = partial.publish(destination);
     if (!archive)
         return copyFailed();
-    return {Outcome::Success, Texts::kExportSucceeded, Texts::exportedAsFile(platform::lastPathComponent(*archive))};
+    return {Outcome::Success, Texts::kExportSucceededMsg, Texts::exportedAsFileMsg2(platform::lastPathComponent(*archive))};
 }
 
 }  // namespace
@@ -162,7 +162,7 @@ QString partialArchivePrefix(const QString& destination)
 void exportArchiveInto(const QString& destination, const HostFolders& host, Conversation& conversation, CopyCheck check)
 {
     if (liesInHostFolder(destination, host)) {
-        conversation.tell(Outcome::Failure, Texts::kInsideHost, Texts::kInsideHost2);
+        conversation.tell(Outcome::Failure, Texts::kInsideHostMsg, Texts::kInsideHostMsg2);
         return;
     }
     const RunGuard guard(host, conversation);

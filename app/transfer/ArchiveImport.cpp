@@ -92,24 +92,24 @@ public:
         const QString unpacked = platform::joinPath(mattesWork, QStringLiteral(".unpacked"));
         if (const platform::Status made = platform::createFolderWithParents(unpacked); !made) {
             platform::log(QStringLiteral("import: %1").arg(made.message));
-            return StagingFailure{Texts::kCopyFailed, QString()};
+            return StagingFailure{Texts::kCopyFailedMsg, QString()};
         }
         conversation.copyStarting({}, {unpacked});
         conversation.copyTotalsKnown(files_, bytes_);
         const platform::Status unpackedAll = platform::unpackZipArchive(archive_, unpacked);
         if (!unpackedAll)
-            return StagingFailure{Texts::kArchiveRefused, unpackedAll.message};
+            return StagingFailure{Texts::kArchiveRefusedMsg, unpackedAll.message};
         const QString mattes = unpackedFolder(unpacked, root_, kMattesFolderName);
         const QString presets = unpackedFolder(unpacked, root_, kPresetsFolderName);
         // The headers said so; what was unpacked must say so too.
         if (platform::itemKindNoFollow(mattes) != platform::ItemKind::Folder ||
             platform::itemKindNoFollow(presets) != platform::ItemKind::Folder)
-            return StagingFailure{Texts::kNoImportData, Texts::kNoImportDataInArchive};
+            return StagingFailure{Texts::kNoImportDataMsg, Texts::kNoDataInArchiveMsg2};
         if (!moveIntoWorkFolder(mattes, mattesWork) || !moveIntoWorkFolder(presets, presetsWork))
-            return StagingFailure{Texts::kCopyFailed, QString()};
+            return StagingFailure{Texts::kCopyFailedMsg, QString()};
         if (const platform::Status removed = platform::removeTree(unpacked); !removed) {
             platform::log(QStringLiteral("import: could not remove %1: %2").arg(unpacked, removed.message));
-            return StagingFailure{Texts::kCopyFailed, QString()};
+            return StagingFailure{Texts::kCopyFailedMsg, QString()};
         }
         return std::nullopt;
     }
@@ -177,13 +177,13 @@ bool acceptArchive(const ArchiveCheck& check, Conversation& conversation)
         case ArchiveCheck::Verdict::Importable:
             return true;
         case ArchiveCheck::Verdict::NotAnArchive:
-            conversation.tell(Outcome::Failure, Texts::kArchiveUnreadable, Texts::archiveUnreadable2(check.detail));
+            conversation.tell(Outcome::Failure, Texts::kArchiveUnreadableMsg, Texts::archiveUnreadableMsg2(check.detail));
             return false;
         case ArchiveCheck::Verdict::NoData:
-            conversation.tell(Outcome::Failure, Texts::kNoImportData, Texts::kNoImportDataInArchive);
+            conversation.tell(Outcome::Failure, Texts::kNoImportDataMsg, Texts::kNoDataInArchiveMsg2);
             return false;
         case ArchiveCheck::Verdict::LinkOutside:
-            conversation.tell(Outcome::Failure, Texts::kArchiveRefused, Texts::linkOutside2(check.detail));
+            conversation.tell(Outcome::Failure, Texts::kArchiveRefusedMsg, Texts::linkOutsideMsg2(check.detail));
             return false;
     }
     return false;
@@ -192,7 +192,7 @@ bool acceptArchive(const ArchiveCheck& check, Conversation& conversation)
 void importFromArchive(const QString& archivePath, const HostFolders& host, Conversation& conversation, CopyCheck check)
 {
     if (liesInHostFolder(archivePath, host)) {
-        conversation.tell(Outcome::Failure, Texts::kInsideHost, Texts::kInsideHost2);
+        conversation.tell(Outcome::Failure, Texts::kInsideHostMsg, Texts::kInsideHostMsg2);
         return;
     }
     const ArchiveCheck checked = checkArchive(archivePath);

@@ -13,8 +13,8 @@ const QString kMattesPathTemplate = QStringLiteral(
 const QString kPresetsPathTemplate = QStringLiteral(
     "~/Library/Application Support/QuadraLoom/Bottles/quadraloom/drive_c/users/Public/Application Data/Halvoran/App/Presets");
 
-const QString kHostFoldersMissingMsg = Texts::kHostFoldersMissing;
-const QString kHostFoldersMissingMsg2 = Texts::kHostFoldersMissing2;
+const QString kHostFoldersMissingMsg = Texts::kHostFoldersMissingMsg;
+const QString kHostFoldersMissingMsg2 = Texts::kHostFoldersMissingMsg2;
 
 HostFolders hostFoldersOfCurrentUser()
 {

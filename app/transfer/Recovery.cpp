@@ -14,11 +14,11 @@
 
 namespace Transfer {
 
-const QString kRecoveryFailedMsg = Texts::kRecoveryFailed;
+const QString kRecoveryFailedMsg = Texts::kRecoveryFailedMsg;
 
 QString leftBehindText(const QStringList& leftBehind)
 {
-    return Texts::leftBehind(leftBehind);
+    return Texts::leftBehindMsg2(leftBehind);
 }
 
 namespace {
@@ -112,11 +112,11 @@ RecoveryResult recoverInterruptedRuns(const HostFolders& host, Conversation& con
     if (!leftBehind.isEmpty())
         return failed(leftBehind, conversation);
     if (committed) {
-        conversation.inform(Texts::kRecoveryFinished, QString());
+        conversation.inform(Texts::kRecoveryFinishedMsg, QString());
         return {RecoveryOutcome::Finished, {}};
     }
     if (undone) {
-        conversation.inform(Texts::kRecoveryUndone, Texts::kRecoveryUndone2);
+        conversation.inform(Texts::kRecoveryUndoneMsg, Texts::kRecoveryUndoneMsg2);
         return {RecoveryOutcome::Undone, {}};
     }
     return {RecoveryOutcome::NothingToDo, {}};

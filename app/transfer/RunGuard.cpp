@@ -7,7 +7,7 @@
 
 namespace Transfer {
 
-const QString kLockFailedMsg = Texts::kLockFailed;
+const QString kLockFailedMsg = Texts::kLockFailedMsg;
 
 RunGuard::RunGuard(const HostFolders& host) : lock_(platform::FolderLock::tryTake(folderHoldingHostFolders(host)))
 {
@@ -21,7 +21,7 @@ RunGuard::RunGuard(const HostFolders& host, Conversation& conversation) : RunGua
     case platform::FolderLock::State::Held:
         break;
     case platform::FolderLock::State::Busy:
-        conversation.tell(Outcome::Failure, Texts::kBusy, Texts::kBusy2);
+        conversation.tell(Outcome::Failure, Texts::kBusyMsg, Texts::kBusyMsg2);
         break;
     case platform::FolderLock::State::Failed:
         conversation.tell(Outcome::Failure, kLockFailedMsg, lockFailedMsg2(host));
@@ -31,7 +31,7 @@ RunGuard::RunGuard(const HostFolders& host, Conversation& conversation) : RunGua
 
 QString lockFailedMsg2(const HostFolders& host)
 {
-    return Texts::lockFailed2(folderHoldingHostFolders(host));
+    return Texts::lockFailedMsg2(folderHoldingHostFolders(host));
 }
 
 }  // namespace Transfer

@@ -83,7 +83,7 @@ bool touchesHostFolder(const QString& path, const HostFolders& host, Touching to
 
 Told copyFailed()
 {
-    return {Outcome::Failure, Texts::kCopyFailed, Texts::kNoMsg2};
+    return {Outcome::Failure, Texts::kCopyFailedMsg, Texts::kNoMsg2};
 }
 
 struct CopyOf {
@@ -125,8 +125,8 @@ bool refusedForLeftovers(const HostFolders& host, Conversation& conversation)
     const platform::Result<QStringList> leftovers = leftoversOfInterruptedRuns(host);
     if (leftovers && leftovers->isEmpty())
         return false;
-    conversation.tell(Outcome::Failure, Texts::kRecoveryFailed,
-                      Texts::leftBehind(leftovers ? *leftovers : QStringList{folderHoldingHostFolders(host)}));
+    conversation.tell(Outcome::Failure, Texts::kRecoveryFailedMsg,
+                      Texts::leftBehindMsg2(leftovers ? *leftovers : QStringList{folderHoldingHostFolders(host)}));
     return true;
 }
 
@@ -159,7 +159,7 @@ QString kindConflictsText(const std::vector<std::string>& conflicts)
     QStringList names;
     for (size_t index = 0; index < std::min(conflicts.size(), kConflictsShown); ++index)
         names.append(platform::fromNativePath(QByteArray::fromStdString(conflicts[index])));
-    return Texts::kindConflicts(names, conflicts.size() > kConflictsShown ? conflicts.size() - kConflictsShown : 0);
+    return Texts::kindConflictsMsg2(names, conflicts.size() > kConflictsShown ? conflicts.size() - kConflictsShown : 0);
 }
 
 // A folder that holds Mattes and Presets: both copied by cp, the presets only once the masks were.
@@ -173,7 +173,7 @@ public:
         conversation.copyStarting({mattes_, presets_}, {mattesWork, presetsWork});
         if (copyBoth({mattes_, mattesWork}, {presets_, presetsWork}, conversation))
             return std::nullopt;
-        return StagingFailure{Texts::kCopyFailed, Texts::kNoMsg2};
+        return StagingFailure{Texts::kCopyFailedMsg, Texts::kNoMsg2};
     }
 
     size_t differencesFromStaged(const QString& stagedMattes, const QString& stagedPresets,
@@ -198,7 +198,7 @@ Told exportSteps(const QString& destination, const HostFolders& host, Conversati
         made = platform::createUniqueUsualFolder(partialExportPrefix(destination));
     }
     if (!made)
-        return {Outcome::Failure, Texts::kCannotCreateOutput, Texts::kCannotCreateOutput2};
+        return {Outcome::Failure, Texts::kCannotCreateOutputMsg, Texts::kCannotCreateOutputMsg2};
     PartialExport partial(*made, kFolderExport);
     conversation.copyStarting({host.mattes, host.presets}, {partial.path()});
     // The presets are copied only when the masks were.
@@ -212,15 +212,15 @@ Told exportSteps(const QString& destination, const HostFolders& host, Conversati
                                        conversation)
             : 0;
     if (isCancelled(conversation) || (copied && differences == 0 && !passPointOfNoReturn(conversation)))
-        return {Outcome::Cancelled, Texts::kExportCancelled, Texts::kExportCancelledFolderRemoved};
+        return {Outcome::Cancelled, Texts::kExportCancelledMsg, Texts::kPartialFolderRemovedMsg2};
     if (differences > 0)
-        return {Outcome::Failure, Texts::kExportDiffers, Texts::exportDiffers2(differences)};
+        return {Outcome::Failure, Texts::kExportedFilesDifferMsg, Texts::exportedFilesDifferMsg2(differences)};
     if (!copied)
         return copyFailed();
     const platform::Result<QString> exportFolder = partial.publish(destination);
     if (!exportFolder)
         return copyFailed();
-    return {Outcome::Success, Texts::kExportSucceeded, Texts::exportedAsFolder(platform::lastPathComponent(*exportFolder))};
+    return {Outcome::Success, Texts::kExportSucceededMsg, Texts::exportedAsFolderMsg2(platform::lastPathComponent(*exportFolder))};
 }
 
 // An import's steps once the lock is held and the question answered, each in its turn: the
@@ -239,7 +239,7 @@ public:
     {
         std::optional<ImportWork> begun = ImportWork::begin(host_.mattes, host_.presets);
         if (!begun)
-            return stagingFailed(StagingFailure{Texts::kCopyFailed, Texts::kNoMsg2});
+            return stagingFailed(StagingFailure{Texts::kCopyFailedMsg, Texts::kNoMsg2});
         ImportWork& work = *begun;
         if (const std::optional<StagingFailure> failure =
                 source_.stage(work.mattes().workFolder(), work.presets().workFolder(), conversation_))
@@ -271,7 +271,7 @@ public:
 private:
     Told cancelled() const
     {
-        return {Outcome::Cancelled, Texts::kImportCancelled, Texts::kHostDataAsBefore};
+        return {Outcome::Cancelled, Texts::kImportCancelledMsg, Texts::kHostDataAsBeforeMsg2};
     }
 
     Told stagingFailed(const StagingFailure& failure) const
@@ -286,7 +286,7 @@ private:
             return std::nullopt;
         const size_t differences = source_.differencesFromStaged(stagedMattes_, stagedPresets_, conversation_);
         if (differences > 0 && !isCancelled(conversation_))
-            return Told{Outcome::Failure, Texts::kImportDiffers, Texts::importDiffers2(differences)};
+            return Told{Outcome::Failure, Texts::kImportedFilesDifferMsg, Texts::importedFilesDifferMsg2(differences)};
         return std::nullopt;
     }
 
@@ -300,7 +300,7 @@ private:
             return true;
         const bool keptEntriesBack = work.moveKeptEntriesBack();
         deleteStep_ = DeleteStep::Skipped;
-        conversation_.tell(Outcome::Failure, Texts::kDeleteFailed, Texts::kNoMsg2);
+        conversation_.tell(Outcome::Failure, Texts::kDeleteFailedMsg, Texts::kNoMsg2);
         if (!keptEntriesBack)
             work.leaveForRecovery();
         return keptEntriesBack;
@@ -313,7 +313,7 @@ private:
         const platform::Result<std::vector<std::string>> conflicts = kindConflicts(stagedMattes_, stagedPresets_, host_);
         if (conflicts && conflicts->empty())
             return std::nullopt;
-        return Told{Outcome::Failure, Texts::kCopyFailed, conflicts ? kindConflictsText(*conflicts) : Texts::kNoMsg2};
+        return Told{Outcome::Failure, Texts::kCopyFailedMsg, conflicts ? kindConflictsText(*conflicts) : Texts::kNoMsg2};
     }
 
     bool writeJournalOf(ImportWork& work) const
@@ -337,8 +337,8 @@ private:
         const platform::Status mattesIn = work.mattes().switchIn(hostFiles);
         const platform::Status presetsIn = work.presets().switchIn(hostFiles);
         if (!mattesIn || !presetsIn)
-            return {Outcome::Failure, Texts::kCopyFailed,
-                    Texts::notSwitchedLeftIn(work.mattes().workFolder(), work.presets().workFolder())};
+            return {Outcome::Failure, Texts::kCopyFailedMsg,
+                    Texts::notSwitchedMsg2(work.mattes().workFolder(), work.presets().workFolder())};
         stopForTestsAt("import-switched");
         conversation_.phaseChanged(Phase::Finishing);
 
@@ -350,10 +350,10 @@ private:
             }
         }
         if (!left.isEmpty())
-            return {Outcome::Success, Texts::kImportSucceeded, Texts::workFoldersLeft(left)};
+            return {Outcome::Success, Texts::kImportSucceededMsg, Texts::workFoldersLeftMsg2(left)};
         if (const platform::Status removed = removeJournal(journalPath(host_)); !removed)
             platform::log(QStringLiteral("import: could not remove the journal: %1").arg(removed.message));
-        return {Outcome::Success, Texts::kImportSucceeded, Texts::kNoMsg2};
+        return {Outcome::Success, Texts::kImportSucceededMsg, Texts::kNoMsg2};
     }
 
     ImportSource& source_;
@@ -425,7 +425,7 @@ bool copyFolderInto(const QString& folder, const QString& into)
 void exportInto(const QString& destination, const HostFolders& host, Conversation& conversation, CopyCheck check)
 {
     if (touchesHostFolder(destination, host, Touching::InsideOnly)) {
-        conversation.tell(Outcome::Failure, Texts::kInsideHost, Texts::kInsideHost2);
+        conversation.tell(Outcome::Failure, Texts::kInsideHostMsg, Texts::kInsideHostMsg2);
         return;
     }
     const RunGuard guard(host, conversation);
@@ -439,7 +439,7 @@ bool acceptImportFolder(const QString& source, Conversation& conversation)
     if (BrenvoPath::isFolderPath(platform::joinPath(source, kMattesFolderName)) &&
         BrenvoPath::isFolderPath(platform::joinPath(source, kPresetsFolderName)))
         return true;
-    conversation.tell(Outcome::Failure, Texts::kNoImportData, Texts::kNoImportDataInFolder);
+    conversation.tell(Outcome::Failure, Texts::kNoImportDataMsg, Texts::kNoDataInFolderMsg2);
     return false;
 }
 
@@ -452,7 +452,7 @@ void importFrom(const QString& source, const HostFolders& host, Conversation& co
     if (touchesHostFolder(source, host, Touching::InsideOnly) ||
         touchesHostFolder(sourceMattes, host, Touching::InsideOrHolding) ||
         touchesHostFolder(sourcePresets, host, Touching::InsideOrHolding)) {
-        conversation.tell(Outcome::Failure, Texts::kInsideHost, Texts::kInsideHost2);
+        conversation.tell(Outcome::Failure, Texts::kInsideHostMsg, Texts::kInsideHostMsg2);
         return;
     }
 
@@ -462,8 +462,8 @@ void importFrom(const QString& source, const HostFolders& host, Conversation& co
 
 void importWith(ImportSource& source, const HostFolders& host, Conversation& conversation, CopyCheck check)
 {
-    const DeleteStep deleteStep = conversation.ask(Texts::kDeleteFirstQuestion, Texts::kNoMsg2, Texts::kDeleteFirstAnswer,
-                                                   Texts::kKeepAnswer)
+    const DeleteStep deleteStep = conversation.ask(Texts::kDeleteFirstQuestionMsg, Texts::kNoMsg2, Texts::kDeleteFirstButton,
+                                                   Texts::kKeepButton)
                                       ? DeleteStep::Taken
                                       : DeleteStep::Skipped;
     const RunGuard guard(host, conversation);
