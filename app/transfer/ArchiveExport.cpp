@@ -3,7 +3,6 @@
 
 #include "ArchiveListing.h"
 #include "DifferenceLines.h"
-#include "ImportSource.h"
 #include "PartialExport.h"
 #include "RunGuard.h"
 #include "TestHook.h"

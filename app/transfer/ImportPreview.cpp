@@ -1,7 +1,7 @@
 // The import preview: the source's and the host's listings merged by path.
 #include "ImportPreview.h"
 
-#include "Transfer.h"
+#include "FolderNames.h"
 #include "TreeComparison.h"
 #include "TreeListing.h"
 

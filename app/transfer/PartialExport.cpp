@@ -1,7 +1,7 @@
 // Partial exports: their leftovers, their names and their removal.
 #include "PartialExport.h"
 
-#include "Transfer.h"
+#include "FolderNames.h"
 
 #include "platform/DirectoryWalk.h"
 #include "platform/Log.h"
@@ -27,6 +27,11 @@ const ExportShape kFolderExport{QString(), platform::ItemKind::Folder, FolderSyn
                                 QStringLiteral("partial export"), QStringLiteral("export folder")};
 const ExportShape kArchiveExport{QStringLiteral(".zip"), platform::ItemKind::File, FolderSync::AfterRename,
                                  QStringLiteral("partial archive"), QStringLiteral("archive")};
+
+QString partialExportPrefix(const QString& destination)
+{
+    return platform::joinPath(destination, u'.' + kExportFolderName + QStringLiteral("-partial-"));
+}
 
 QString firstFreeExportName(const QString& destination, const QString& suffix)
 {

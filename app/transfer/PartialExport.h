@@ -28,6 +28,10 @@ extern const ExportShape kFolderExport;
 // "QLMaskPresetData[-N].zip", a file, the folder synced after its rename.
 extern const ExportShape kArchiveExport;
 
+// The hidden item an export writes into before it takes its name: "." + the export folder's name
+// + "-partial-", followed by six random characters (and the suffix).
+[[nodiscard]] QString partialExportPrefix(const QString& destination);
+
 // The first of "QLMaskPresetData" + suffix, "QLMaskPresetData-2" + suffix, ... in destination
 // that names no item at all (a file, a folder, a link, even one that leads nowhere).
 [[nodiscard]] QString firstFreeExportName(const QString& destination, const QString& suffix);

@@ -30,10 +30,6 @@
 
 namespace Transfer {
 
-const QString kExportFolderName = QStringLiteral("QLMaskPresetData");
-const QString kMattesFolderName = QStringLiteral("Mattes");
-const QString kPresetsFolderName = QStringLiteral("Presets");
-
 namespace {
 
 // The path with every link resolved, also when its last components do not exist yet (a
@@ -372,11 +368,6 @@ QString firstFreeExportFolder(const QString& destination)
     return firstFreeExportName(destination, QString());
 }
 
-QString partialExportPrefix(const QString& destination)
-{
-    return platform::joinPath(destination, u'.' + kExportFolderName + QStringLiteral("-partial-"));
-}
-
 QString copyCommandLine(const QString& folder, const QString& into)
 {
     return QStringLiteral("exec cp -r -f -H -T %1 %2")
@@ -480,13 +471,6 @@ bool liesInHostFolder(const QString& path, const HostFolders& host)
 bool refusedForLeftoversOfInterruptedRuns(const HostFolders& host, Conversation& conversation)
 {
     return refusedForLeftovers(host, conversation);
-}
-
-size_t countDifferencesOfCopies(const QString& originalMattes, const QString& copiedMattes,
-                                const QString& originalPresets, const QString& copiedPresets,
-                                Conversation& conversation)
-{
-    return countDifferencesOfCopies({{originalMattes, copiedMattes}, {originalPresets, copiedPresets}}, conversation);
 }
 
 }  // namespace Transfer

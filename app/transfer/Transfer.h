@@ -3,7 +3,9 @@
 #pragma once
 
 #include "Conversation.h"
+#include "FolderNames.h"
 #include "HostFolders.h"
+#include "ImportSource.h"
 
 #include <QString>
 #include <QStringList>
@@ -12,11 +14,6 @@ namespace Transfer {
 
 // Whether the copy is compared with its source before it takes its place.
 enum class CopyCheck { None, CompareWithSource };
-
-// The export folder's name, and the sub-folders an import needs.
-extern const QString kExportFolderName;
-extern const QString kMattesFolderName;
-extern const QString kPresetsFolderName;
 
 // The first of "QLMaskPresetData", "QLMaskPresetData-2", "QLMaskPresetData-3", ... in destination
 // that names no item at all (a file, a folder, a link, even one that leads nowhere). The number
@@ -45,10 +42,6 @@ extern const QString kPresetsFolderName;
 // when runCopy says so and `into` then holds what it held before plus the copy, a folder under
 // folder's own name, and nothing else: a copy that landed anywhere else counts as failed.
 [[nodiscard]] bool copyFolderInto(const QString& folder, const QString& into);
-
-// The hidden folder an export copies into before it takes its name, "." + the export folder's
-// name + "-partial-" + six random characters.
-[[nodiscard]] QString partialExportPrefix(const QString& destination);
 
 // Exports the host folders into destination (an absolute path, created with its parents when
 // missing). Both copies land in a hidden partial folder there, which takes the first free export
@@ -87,5 +80,17 @@ void exportInto(const QString& destination, const HostFolders& host, Conversatio
 // import goes to its end.
 void importFrom(const QString& source, const HostFolders& host, Conversation& conversation,
                 CopyCheck check = CopyCheck::None);
+
+// The import of importFrom from any source whose checks have passed: the question, the lock, the
+// staging filled by source, the comparison with CopyCheck::CompareWithSource, the delete step, the
+// check of kinds, the journal, the switch and the cleaning up, each as importFrom describes it.
+void importWith(ImportSource& source, const HostFolders& host, Conversation& conversation, CopyCheck check);
+
+// True when path is a host folder or lies inside one (links resolved as far as path exists).
+[[nodiscard]] bool liesInHostFolder(const QString& path, const HostFolders& host);
+
+// Refuses (telling why) a run that would build on what an interrupted import left: true when
+// refused.
+[[nodiscard]] bool refusedForLeftoversOfInterruptedRuns(const HostFolders& host, Conversation& conversation);
 
 }  // namespace Transfer
