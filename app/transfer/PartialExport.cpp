@@ -60,7 +60,8 @@ void removePartialExports(const QString& destination, const ExportShape& shape)
             !name.endsWith(shape.suffix) || platform::itemKindNoFollow(path) != shape.kind)
             continue;
         if (const platform::Status removed = platform::removeTree(path); !removed)
-            platform::log(QStringLiteral("export: could not remove the %1 %2: %3").arg(shape.partialNoun, path, removed.message));
+            platform::log(
+                QStringLiteral("export: could not remove the %1 %2: %3").arg(shape.partialNoun, path, removed.message));
     }
 }
 

@@ -16,11 +16,11 @@ enum class FolderSync { None, AfterRename };
 
 // What an export's partial is, and how it is named.
 struct ExportShape {
-    QString suffix;              // after the name and after the six random characters: "" or ".zip"
-    platform::ItemKind kind;     // of the partial item: a folder or a file
+    QString suffix;           // after the name and after the six random characters: "" or ".zip"
+    platform::ItemKind kind;  // of the partial item: a folder or a file
     FolderSync sync;
-    QString partialNoun;         // in log lines: "partial export", "partial archive"
-    QString publishedNoun;       // in log lines: "export folder", "archive"
+    QString partialNoun;    // in log lines: "partial export", "partial archive"
+    QString publishedNoun;  // in log lines: "export folder", "archive"
 };
 
 // "QLMaskPresetData[-N]/", a folder, not synced after its rename.
