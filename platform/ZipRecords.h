@@ -5,6 +5,7 @@
 #include "platform/Status.h"
 
 #include "platform/Descriptor.h"
+#include "platform/ZipArchiveReader.h"
 
 #include <QByteArray>
 
@@ -12,12 +13,6 @@
 #include <vector>
 
 namespace platform {
-
-// Which of libarchive's two ZIP readers reads the archive, the one that follows the central
-// directory (any archive with a usable end record) or the one that takes the local headers one
-// after another from the start (an archive without one). The caller registers only that reader,
-// so libarchive reads exactly the records checked here.
-enum class ZipReading { CentralDirectory, LocalHeaders };
 
 // One entry as the walk met it: its name as stored in its local header, and where its data lies
 // and what it unpacks to, as its central directory record says (read header by header, only the
