@@ -185,17 +185,68 @@ PipelineEnd decodeIntoFilter(JpegReader& reader, LanczosResampler& resampler, st
     return filterFailed ? PipelineEnd::FilterFailed : PipelineEnd::Finished;
 }
 
-// Writes the held, stored-order result turned upright.
-bool writeTurned(JpegWriter& writer, const std::vector<std::uint8_t>& held, const OutputSides& sides, int channels,
-                 int orientation)
+// Orientations 1 and 2 keep the row order, so rows go straight to the encoder; the others need
+// the whole (target-sized) result before it can be turned.
+bool streamsRows(int orientation)
 {
-    const std::vector<std::uint8_t> turned = uprightPixels(held, sides.width, sides.height, channels, orientation);
-    const std::size_t uprightRowBytes = static_cast<std::size_t>(sides.upright.width) * static_cast<std::size_t>(channels);
-    bool written = true;
-    for (int y = 0; y < sides.upright.height && written; ++y)
-        written = writer.writeRow(turned.data() + uprightRowBytes * static_cast<std::size_t>(y));
-    return written;
+    return orientation <= 2 || orientation > 8;
 }
+
+// Where the filter's rows go: to the encoder as they come (mirrored for orientation 2), or held
+// whole and written turned upright once the last has come.
+class ResultRows {
+public:
+    ResultRows(JpegWriter& writer, const OutputSides& sides, int channels, int orientation)
+        : writer_(writer), sides_(sides), channels_(static_cast<std::size_t>(channels)), orientation_(orientation),
+          rowBytes_(static_cast<std::size_t>(sides.width) * channels_)
+    {
+        // Reserved here, so the filter thread never allocates (and never throws) while it appends.
+        if (!streamsRows(orientation))
+            held_.reserve(rowBytes_ * static_cast<std::size_t>(sides.height));
+        else if (orientation == 2)
+            mirrored_.resize(rowBytes_);
+    }
+
+    // Takes the next row in stored order; false when the encoder refused it.
+    bool take(const std::uint8_t* row)
+    {
+        if (!streamsRows(orientation_)) {
+            held_.insert(held_.end(), row, row + rowBytes_);
+            return true;
+        }
+        if (orientation_ == 2) {
+            const int width = sides_.width;
+            for (int x = 0; x < width; ++x)
+                std::memcpy(mirrored_.data() + static_cast<std::size_t>(width - 1 - x) * channels_,
+                            row + static_cast<std::size_t>(x) * channels_, channels_);
+            row = mirrored_.data();
+        }
+        return writer_.writeRow(row);
+    }
+
+    // Writes the held result turned upright; nothing when the rows went out as they came.
+    bool writeHeld()
+    {
+        if (streamsRows(orientation_))
+            return true;
+        const std::vector<std::uint8_t> turned =
+            uprightPixels(held_, sides_.width, sides_.height, static_cast<int>(channels_), orientation_);
+        const std::size_t uprightRowBytes = static_cast<std::size_t>(sides_.upright.width) * channels_;
+        bool written = true;
+        for (int y = 0; y < sides_.upright.height && written; ++y)
+            written = writer_.writeRow(turned.data() + uprightRowBytes * static_cast<std::size_t>(y));
+        return written;
+    }
+
+private:
+    JpegWriter& writer_;
+    OutputSides sides_;
+    std::size_t channels_;
+    int orientation_;
+    std::size_t rowBytes_;
+    std::vector<std::uint8_t> held_;
+    std::vector<std::uint8_t> mirrored_;
+};
 
 }  // namespace
 
@@ -226,12 +277,9 @@ bool resizeJpeg(const SourceFile& source, const ResizeRequest& request, std::str
     const int decodedWidth = static_cast<int>(info.output_width);
     const int decodedHeight = static_cast<int>(info.output_height);
 
-    // Orientations 1 and 2 keep the row order, so rows go straight to the encoder; the others
-    // need the whole (target-sized) result before it can be turned.
-    const bool streamed = orientation <= 2 || orientation > 8;
-    const std::size_t channels = static_cast<std::size_t>(layout.channels);
-    const std::size_t outRowBytes = static_cast<std::size_t>(sides->width) * channels;
-    if (!streamed && outRowBytes * static_cast<std::size_t>(sides->height) > maximumHeldBytes) {
+    const std::size_t heldBytes = static_cast<std::size_t>(sides->width) * static_cast<std::size_t>(layout.channels) *
+                                  static_cast<std::size_t>(sides->height);
+    if (!streamsRows(orientation) && heldBytes > maximumHeldBytes) {
         message = request.source + ": a turned image of " + std::to_string(sides->upright.width) + " by " +
                   std::to_string(sides->upright.height) + " pixels is too large to hold for turning";
         return false;
@@ -244,28 +292,11 @@ bool resizeJpeg(const SourceFile& source, const ResizeRequest& request, std::str
     if (!startOutput(writer, info, *sides, layout, request.quality, markers.markers))
         return targetFailure(writer);
 
-    // Reserved here, so the filter thread never allocates (and never throws) while it appends.
-    std::vector<std::uint8_t> held;
-    if (!streamed)
-        held.reserve(outRowBytes * static_cast<std::size_t>(sides->height));
-    std::vector<std::uint8_t> mirrored(outRowBytes);
-    const int outWidth = sides->width;
+    ResultRows rows(writer, *sides, layout.channels, orientation);
     LanczosResampler resampler(decodedWidth, decodedHeight, sides->width, sides->height, layout.channels,
-                               [&](const std::uint8_t* row) {
-        if (!streamed) {
-            held.insert(held.end(), row, row + outRowBytes);
-            return true;
-        }
-        if (orientation == 2) {
-            for (int x = 0; x < outWidth; ++x)
-                std::memcpy(mirrored.data() + static_cast<std::size_t>(outWidth - 1 - x) * channels,
-                            row + static_cast<std::size_t>(x) * channels, channels);
-            row = mirrored.data();
-        }
-        return writer.writeRow(row);
-    });
-
-    switch (decodeIntoFilter(reader, resampler, static_cast<std::size_t>(decodedWidth) * channels)) {
+                               [&rows](const std::uint8_t* row) { return rows.take(row); });
+    const std::size_t inRowBytes = static_cast<std::size_t>(decodedWidth) * static_cast<std::size_t>(layout.channels);
+    switch (decodeIntoFilter(reader, resampler, inRowBytes)) {
         case PipelineEnd::DecodeFailed:
             return sourceFailure(reader);
         case PipelineEnd::FilterFailed:
@@ -275,9 +306,7 @@ bool resizeJpeg(const SourceFile& source, const ResizeRequest& request, std::str
     }
     if (!reader.finish())
         return sourceFailure(reader);
-    if (!streamed && !writeTurned(writer, held, *sides, layout.channels, orientation))
-        return targetFailure(writer);
-    if (!writer.finish())
+    if (!rows.writeHeld() || !writer.finish())
         return targetFailure(writer);
     return target->commit(message);
 }
