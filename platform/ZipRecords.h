@@ -58,6 +58,12 @@ public:
     [[nodiscard]] Status unpack(const ZipEntryPlace& place, const std::function<Status(const char*, size_t)>& sink);
 
 private:
+    // Reads count bytes at offset into input_; fails when they do not lie within the file.
+    [[nodiscard]] Status readAt(qint64 offset, qint64 count);
+    // Where the entry's stored data begins, after its local header; fails when the header is not
+    // where the record says or the data would run past the end of the file.
+    [[nodiscard]] Status findData(const ZipEntryPlace& place, qint64& begin);
+
     Descriptor descriptor_;
     qint64 size_ = 0;
     QByteArray input_;
