@@ -9,23 +9,22 @@
 
 #include "platform/FolderLock.h"
 
+#include "support/NamedRow.h"
 #include "support/ProgramRun.h"
+#include "support/ScratchMount.h"
 #include "support/Unwritable.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
-#include <cerrno>
 #include <chrono>
 #include <memory>
-#include <cstring>
 #include <optional>
 #include <string_view>
 #include <thread>
 
 #include <signal.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -82,9 +81,6 @@ QList<pid_t> processesMarkedWith(const QByteArray& marker)
     return found;
 }
 
-// Whether an import run is given --delete-first.
-enum class DeleteFirst { No, Yes };
-
 class InterruptedRunTest : public TransferTest {
 protected:
     void SetUp() override
@@ -110,10 +106,10 @@ protected:
         return variables;
     }
 
-    QList<QByteArray> importArguments(DeleteFirst deleteFirst) const
+    QList<QByteArray> importArguments(bool deleteFirst) const
     {
         QList<QByteArray> arguments{"import", QFile::encodeName(pathOf(QStringLiteral("backup")))};
-        if (deleteFirst == DeleteFirst::Yes)
+        if (deleteFirst)
             arguments.append("--delete-first");
         return arguments;
     }
@@ -132,18 +128,12 @@ protected:
     QByteArray marker_;
 };
 
-struct KillMoment {
-    const char* name;
-    DeleteFirst deleteFirst;
+struct KillMoment : testsupport::NamedRow {
+    bool deleteFirst;
     const char* stopAt;     // steps of the program's test hook (TestHook.h), or null
     const char* stopCpOn;   // or: the stand-in cp stops when its arguments hold this
     bool importWhole;       // the next run finds the whole import (else the originals)
 };
-
-std::ostream& operator<<(std::ostream& stream, const KillMoment& moment)
-{
-    return stream << moment.name;
-}
 
 class KilledImportTest : public InterruptedRunTest, public ::testing::WithParamInterface<KillMoment> {};
 
@@ -174,9 +164,7 @@ TEST_P(KilledImportTest, NextRunFindsTheOriginalsOrTheWholeImport)
     EXPECT_EQ(next.err(), moment.importWhole ? kFinished : kUndone);
     EXPECT_EQ(next.out(), kExported);
 
-    const Tree expected = !moment.importWhole ? hostBefore
-                          : moment.deleteFirst == DeleteFirst::Yes ? hostAfterImportDeleting()
-                                               : hostAfterImportKeeping();
+    const Tree expected = hostAfterKilledImport(moment.importWhole, moment.deleteFirst);
     // The whole host app folder: also shows that no work folder, kept entry or journal is left.
     EXPECT_EQ(snapshot(hostApp()), expected);
     EXPECT_EQ(snapshot(pathOf(QStringLiteral("after/QLMaskPresetData"))), expected);
@@ -184,17 +172,17 @@ TEST_P(KilledImportTest, NextRunFindsTheOriginalsOrTheWholeImport)
 
 INSTANTIATE_TEST_SUITE_P(
     Transfer, KilledImportTest,
-    ::testing::Values(KillMoment{"CopyingMattesDeleting", DeleteFirst::Yes, nullptr, "backup/Mattes", false},
-                      KillMoment{"CopyingPresetsKeeping", DeleteFirst::No, nullptr, "backup/Presets", false},
-                      KillMoment{"CopiedDeleting", DeleteFirst::Yes, "import-copied", nullptr, false},
-                      KillMoment{"KeepingAside", DeleteFirst::Yes, "import-kept-aside", nullptr, false},
-                      KillMoment{"CommittedDeleting", DeleteFirst::Yes, "import-committed", nullptr, true},
-                      KillMoment{"CommittedKeeping", DeleteFirst::No, "import-committed", nullptr, true},
-                      KillMoment{"SwitchingDeleting", DeleteFirst::Yes, "import-switching", nullptr, true},
-                      KillMoment{"HostFileRemovedDeleting", DeleteFirst::Yes, "import-host-file-removed", nullptr, true},
-                      KillMoment{"SwitchingKeeping", DeleteFirst::No, "import-copied-not,import-switching", nullptr, true},
-                      KillMoment{"SwitchedDeleting", DeleteFirst::Yes, "import-switched", nullptr, true}),
-    [](const ::testing::TestParamInfo<KillMoment>& row) { return std::string(row.param.name); });
+    ::testing::Values(KillMoment{"CopyingMattesDeleting", true, nullptr, "backup/Mattes", false},
+                      KillMoment{"CopyingPresetsKeeping", false, nullptr, "backup/Presets", false},
+                      KillMoment{"CopiedDeleting", true, "import-copied", nullptr, false},
+                      KillMoment{"KeepingAside", true, "import-kept-aside", nullptr, false},
+                      KillMoment{"CommittedDeleting", true, "import-committed", nullptr, true},
+                      KillMoment{"CommittedKeeping", false, "import-committed", nullptr, true},
+                      KillMoment{"SwitchingDeleting", true, "import-switching", nullptr, true},
+                      KillMoment{"HostFileRemovedDeleting", true, "import-host-file-removed", nullptr, true},
+                      KillMoment{"SwitchingKeeping", false, "import-copied-not,import-switching", nullptr, true},
+                      KillMoment{"SwitchedDeleting", true, "import-switched", nullptr, true}),
+    testsupport::RowName());
 
 TEST_F(InterruptedRunTest, KilledExportLeavesOnlyAHiddenPartialFolderThatTheNextExportRemoves)
 {
@@ -239,8 +227,8 @@ TEST_F(InterruptedRunTest, ExportTakesTheNameThatIsFreeWhenItsCopiesAreDone)
 
 TEST_F(InterruptedRunTest, CopyEndedBySigintIsAFailureAndLosesNothing)
 {
-    for (const DeleteFirst deleteFirst : {DeleteFirst::Yes, DeleteFirst::No}) {
-        SCOPED_TRACE(deleteFirst == DeleteFirst::Yes ? "deleting first" : "keeping");
+    for (const bool deleteFirst : {true, false}) {
+        SCOPED_TRACE(deleteFirst ? "deleting first" : "keeping");
         testsupport::ProgramRun run(kProgram, importArguments(deleteFirst), environment({{"QL_TEST_INT_CP", "backup/Presets"}}), root());
         EXPECT_EQ(run.finish(), 1);
         EXPECT_EQ(run.out(), QString());
@@ -251,13 +239,13 @@ TEST_F(InterruptedRunTest, CopyEndedBySigintIsAFailureAndLosesNothing)
 
 TEST_F(InterruptedRunTest, SecondRunWhileOneIsLiveIsRefusedAndTouchesNothing)
 {
-    testsupport::ProgramRun first(kProgram, importArguments(DeleteFirst::Yes), environment({{"QL_MASK_PRESET_STOP_AT", "import-copied"}}), root());
+    testsupport::ProgramRun first(kProgram, importArguments(true), environment({{"QL_MASK_PRESET_STOP_AT", "import-copied"}}), root());
     ASSERT_TRUE(first.waitForStop());
     const QString dest = makeFolder(QStringLiteral("dest"));
     const Tree hostWhileStopped = snapshot(hostApp());
     const Tree sourceBefore = snapshot(pathOf(QStringLiteral("backup")));
 
-    const QList<QList<QByteArray>> others{{"export", QFile::encodeName(dest)}, importArguments(DeleteFirst::Yes), importArguments(DeleteFirst::No)};
+    const QList<QList<QByteArray>> others{{"export", QFile::encodeName(dest)}, importArguments(true), importArguments(false)};
     for (const QList<QByteArray>& arguments : others) {
         SCOPED_TRACE(arguments.join(' ').toStdString());
         testsupport::ProgramRun second(kProgram, arguments, environment(), root());
@@ -275,48 +263,19 @@ TEST_F(InterruptedRunTest, SecondRunWhileOneIsLiveIsRefusedAndTouchesNothing)
     EXPECT_EQ(snapshot(pathOf(QStringLiteral("backup"))), sourceBefore);
 }
 
-// A small tmpfs mounted for the test, unmounted when it goes.
-class SmallDisk {
-public:
-    explicit SmallDisk(const QString& folder) : path_(QFile::encodeName(folder))
-    {
-        QDir().mkpath(folder);
-        if (::mount("tmpfs", path_.constData(), "tmpfs", MS_NOSUID | MS_NODEV, "size=1m") == 0)
-            mounted_ = true;
-        else
-            reason_ = QStringLiteral("cannot mount a tmpfs here (%1); needs root and mount rights")
-                          .arg(QString::fromLocal8Bit(std::strerror(errno)));
-    }
-    ~SmallDisk()
-    {
-        if (mounted_)
-            ::umount2(path_.constData(), MNT_DETACH);
-    }
-    SmallDisk(const SmallDisk&) = delete;
-    SmallDisk& operator=(const SmallDisk&) = delete;
-
-    [[nodiscard]] bool mounted() const { return mounted_; }
-    [[nodiscard]] std::string reason() const { return reason_.toStdString(); }
-
-private:
-    QByteArray path_;
-    bool mounted_ = false;
-    QString reason_;
-};
-
 TEST_F(InterruptedRunTest, FullDiskDuringAnImportLeavesEveryHostFileWhole)
 {
     // The host folders on a disk of 1 MiB, with a same-named file that the import would replace
     // by one that does not fit.
-    SmallDisk disk(pathOf(QStringLiteral("small")));
+    const testsupport::ScratchMount disk(pathOf(QStringLiteral("small")), "size=1m");
     if (!disk.mounted())
         GTEST_SKIP() << disk.reason();
     prepareHome(QStringLiteral("small"));
     lay(hostMattes(), {{QStringLiteral("big.bin"), QByteArray(100 * 1024, 'o')}});
     lay(pathOf(QStringLiteral("backup")), {{QStringLiteral("Mattes/big.bin"), QByteArray(2 * 1024 * 1024, 'n')}});
     const Tree before = snapshot(hostApp());
-    for (const DeleteFirst deleteFirst : {DeleteFirst::No, DeleteFirst::Yes}) {
-        SCOPED_TRACE(deleteFirst == DeleteFirst::Yes ? "deleting first" : "keeping");
+    for (const bool deleteFirst : {false, true}) {
+        SCOPED_TRACE(deleteFirst ? "deleting first" : "keeping");
         testsupport::ProgramRun run(kProgram, importArguments(deleteFirst), environment(), root());
         EXPECT_EQ(run.finish(), 1);
         EXPECT_EQ(run.err(), kCopyFailed);
@@ -327,7 +286,7 @@ TEST_F(InterruptedRunTest, FullDiskDuringAnImportLeavesEveryHostFileWhole)
 TEST_F(InterruptedRunTest, FullDiskDuringAnExportLeavesNothingNamedLikeAnExport)
 {
     const QString dest = pathOf(QStringLiteral("small"));
-    SmallDisk disk(dest);
+    const testsupport::ScratchMount disk(dest, "size=1m");
     if (!disk.mounted())
         GTEST_SKIP() << disk.reason();
     lay(hostPresets(), {{QStringLiteral("big.bin"), QByteArray(2 * 1024 * 1024, 'p')}});
@@ -339,7 +298,7 @@ TEST_F(InterruptedRunTest, FullDiskDuringAnExportLeavesNothingNamedLikeAnExport)
 
 TEST_F(InterruptedRunTest, CleanupThatFailsAfterAGoodImportKeepsTheSuccessAndIsFinishedNextTime)
 {
-    testsupport::ProgramRun first(kProgram, importArguments(DeleteFirst::Yes),
+    testsupport::ProgramRun first(kProgram, importArguments(true),
                                   environment({{"QL_MASK_PRESET_STOP_AT", "import-switched"}}), root());
     ASSERT_TRUE(first.waitForStop());
     const QStringList work = QDir(hostApp()).entryList({QStringLiteral(".Mattes-import-*")}, QDir::Dirs | QDir::Hidden);
@@ -365,7 +324,7 @@ TEST_F(InterruptedRunTest, CleanupThatFailsAfterAGoodImportKeepsTheSuccessAndIsF
 TEST_F(InterruptedRunTest, JournalThatCannotBeReadLeavesAHalfSwitchedImportAsItIs)
 {
     {
-        testsupport::ProgramRun killed(kProgram, importArguments(DeleteFirst::Yes),
+        testsupport::ProgramRun killed(kProgram, importArguments(true),
                                        environment({{"QL_MASK_PRESET_STOP_AT", "import-switching"}}), root());
         ASSERT_TRUE(killed.waitForStop()) << killed.err().toStdString();
         killed.kill();
@@ -415,8 +374,8 @@ TEST_F(InterruptedRunTest, CopyThatLandsElsewhereIsAFailure)
     };
     const QString dest = makeFolder(QStringLiteral("dest"));
     const Case cases[] = {{"export", {"export", QFile::encodeName(dest)}, "App/Presets"},
-                          {"import keeping", importArguments(DeleteFirst::No), "backup/Mattes"},
-                          {"import deleting", importArguments(DeleteFirst::Yes), "backup/Presets"}};
+                          {"import keeping", importArguments(false), "backup/Mattes"},
+                          {"import deleting", importArguments(true), "backup/Presets"}};
     for (const Case& row : cases) {
         SCOPED_TRACE(row.name);
         testsupport::ProgramRun run(kProgram, row.arguments, environment({{"QL_TEST_MISPLACE_CP", row.misplaced}}), root());
@@ -433,7 +392,7 @@ TEST_F(InterruptedRunTest, DeleteThatCannotBeUndoneStopsTheImportAndLeavesTheOri
 {
     // The first host entry is set aside, then the host folder takes no more changes: the delete
     // step fails, and what it set aside cannot go back either.
-    testsupport::ProgramRun run(kProgram, importArguments(DeleteFirst::Yes), environment({{"QL_MASK_PRESET_STOP_AT", "import-kept-aside"}}), root());
+    testsupport::ProgramRun run(kProgram, importArguments(true), environment({{"QL_MASK_PRESET_STOP_AT", "import-kept-aside"}}), root());
     ASSERT_TRUE(run.waitForStop()) << run.err().toStdString();
     auto unwritable = std::make_unique<testsupport::ScopedUnwritable>(hostMattes());
     if (!unwritable->ok())
@@ -453,18 +412,12 @@ TEST_F(InterruptedRunTest, DeleteThatCannotBeUndoneStopsTheImportAndLeavesTheOri
     EXPECT_EQ(snapshot(hostApp()), hostBefore);
 }
 
-struct FailedRecovery {
-    const char* name;
+struct FailedRecovery : testsupport::NamedRow {
     const char* stopAt;    // where the import is killed (with the delete step)
     const char* locked;    // what is then made unwritable: "host" (the host Mattes folder), or
                            // "kept" (the entries the import set aside)
     bool importWhole;      // once the fault is gone, the next run finishes (else undoes) the import
 };
-
-std::ostream& operator<<(std::ostream& stream, const FailedRecovery& row)
-{
-    return stream << row.name;
-}
 
 class FailedRecoveryTest : public InterruptedRunTest, public ::testing::WithParamInterface<FailedRecovery> {};
 
@@ -472,7 +425,7 @@ TEST_P(FailedRecoveryTest, StopsTheRunAndSaysWhatWasLeftWhere)
 {
     const FailedRecovery& row = GetParam();
     {
-        testsupport::ProgramRun killed(kProgram, importArguments(DeleteFirst::Yes), environment({{"QL_MASK_PRESET_STOP_AT", row.stopAt}}), root());
+        testsupport::ProgramRun killed(kProgram, importArguments(true), environment({{"QL_MASK_PRESET_STOP_AT", row.stopAt}}), root());
         ASSERT_TRUE(killed.waitForStop()) << killed.err().toStdString();
         killed.kill();
     }
@@ -507,7 +460,7 @@ TEST_P(FailedRecoveryTest, StopsTheRunAndSaysWhatWasLeftWhere)
 INSTANTIATE_TEST_SUITE_P(Transfer, FailedRecoveryTest,
                          ::testing::Values(FailedRecovery{"SwitchIntoAnUnwritableHostFolder", "import-committed", "host", true},
                                            FailedRecovery{"PutBackFromAnUnwritableKeptFolder", "import-kept-aside", "kept", false}),
-                         [](const ::testing::TestParamInfo<FailedRecovery>& row) { return std::string(row.param.name); });
+                         testsupport::RowName());
 
 // The environment entry strace hands a traced program: in a sanitized build LeakSanitizer cannot
 // stop the threads of a traced program at its exit, so its leak check is off there (the other
@@ -546,10 +499,10 @@ TEST_F(InterruptedRunTest, ImportWhereRenamesCannotRefuseToReplaceStillSwitchesW
     const QString strace = usableStrace(whyNot);
     if (strace.isEmpty())
         GTEST_SKIP() << whyNot;
-    for (const DeleteFirst deleteFirst : {DeleteFirst::No, DeleteFirst::Yes}) {
-        SCOPED_TRACE(deleteFirst == DeleteFirst::Yes ? "deleting first" : "keeping");
+    for (const bool deleteFirst : {false, true}) {
+        SCOPED_TRACE(deleteFirst ? "deleting first" : "keeping");
         // A fresh home each time, the host folders as they were before any import.
-        prepareHome(deleteFirst == DeleteFirst::Yes ? QStringLiteral("home-deleting") : QStringLiteral("home-keeping"));
+        prepareHome(deleteFirst ? QStringLiteral("home-deleting") : QStringLiteral("home-keeping"));
         QList<QByteArray> arguments{"-f", "-o", QFile::encodeName(pathOf(QStringLiteral("trace"))),
                                     "-E", sanitizerOptionsForATracedProgram(), "-e", "trace=renameat2",
                                     "-e", "inject=renameat2:error=EINVAL", kProgram};
@@ -557,7 +510,7 @@ TEST_F(InterruptedRunTest, ImportWhereRenamesCannotRefuseToReplaceStillSwitchesW
         testsupport::ProgramRun run(QFile::encodeName(strace), arguments, environment(), root());
         EXPECT_EQ(run.finish(), 0) << run.err().toStdString();
         EXPECT_EQ(run.out(), kImported);
-        EXPECT_EQ(snapshot(hostApp()), deleteFirst == DeleteFirst::Yes ? hostAfterImportDeleting() : hostAfterImportKeeping());
+        EXPECT_EQ(snapshot(hostApp()), deleteFirst ? hostAfterImportDeleting() : hostAfterImportKeeping());
         const std::optional<QByteArray> traced = testsupport::readWholeFile(pathOf(QStringLiteral("trace")));
         ASSERT_TRUE(traced.has_value());
         EXPECT_TRUE(traced->contains("(INJECTED)"));
@@ -571,7 +524,7 @@ TEST_F(InterruptedRunTest, StartRemovesJournalTemporariesOnlyWhileItHoldsTheLock
     const QString dest = makeFolder(QStringLiteral("dest"));
     {
         // A live run holds the lock: a journal temporary may be the one it is writing.
-        testsupport::ProgramRun live(kProgram, importArguments(DeleteFirst::No), environment({{"QL_MASK_PRESET_STOP_AT", "import-copied"}}), root());
+        testsupport::ProgramRun live(kProgram, importArguments(false), environment({{"QL_MASK_PRESET_STOP_AT", "import-copied"}}), root());
         ASSERT_TRUE(live.waitForStop());
         writeFile(QStringLiteral("t"), "half a journal");
         ASSERT_TRUE(QFile::rename(pathOf(QStringLiteral("t")), temporary));
@@ -611,7 +564,7 @@ TEST_F(InterruptedRunTest, RunThatFindsAnUnfinishedImportRefusesAndKeepsItsJourn
     // A run killed once its journal was written, found by a run that started while it was live
     // (so its own recovery left it alone) and takes the lock after it died.
     {
-        testsupport::ProgramRun killed(kProgram, importArguments(DeleteFirst::Yes),
+        testsupport::ProgramRun killed(kProgram, importArguments(true),
                                        environment({{"QL_MASK_PRESET_STOP_AT", "import-committed"}}), root());
         ASSERT_TRUE(killed.waitForStop()) << killed.err().toStdString();
         killed.kill();
