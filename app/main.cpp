@@ -11,6 +11,7 @@
 #include "platform/ExecutableLocation.h"
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
 
 #include <dlfcn.h>
@@ -48,7 +49,8 @@ void tellWindowCannotOpen(const QByteArray& reason)
 // is told on standard error, with status 1.
 int openWindow(int argc, char** argv)
 {
-    const QString path = platform::folderFromExecutable(QStringLiteral(QL_MASK_PRESET_WINDOW_MODULE_FROM_BINDIR));
+    const QString path =
+        QDir::cleanPath(platform::folderFromExecutable(QStringLiteral(QL_MASK_PRESET_WINDOW_MODULE_FROM_BINDIR)));
     if (path.isEmpty()) {
         tellWindowCannotOpen("実行ファイルの場所を読み取れません");
         return CommandLine::kExitReportedFailure;
