@@ -74,19 +74,19 @@ int openWindow(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
-    platform::registerBundleIdentity(
-        {QStringLiteral("ql-mask-preset"), QStringLiteral(QL_MASK_PRESET_VERSION), QStringLiteral("ql-mask-preset"),
-         kApplicationDisplayName});
+    platform::registerBundleIdentity({QStringLiteral("ql-mask-preset"), QStringLiteral(QL_MASK_PRESET_VERSION),
+                                      QStringLiteral("ql-mask-preset"), kApplicationDisplayName});
     if (argc > 1)
         return commandLineMain(argc, argv);
     // Without any display Qt would abort with its own message; a chosen platform (offscreen, say)
     // is left to Qt.
     if (!environmentVariableIsSet("DISPLAY") && !environmentVariableIsSet("WAYLAND_DISPLAY") &&
         !environmentVariableIsSet("QT_QPA_PLATFORM")) {
-        std::fputs("ql-mask-preset: ディスプレイがないため、ウィンドウを開けません\n"
-                   "デスクトップのセッションから起動するか、コマンドを指定してください"
-                   "（ql-mask-preset --help）\n",
-                   stderr);
+        std::fputs(
+            "ql-mask-preset: ディスプレイがないため、ウィンドウを開けません\n"
+            "デスクトップのセッションから起動するか、コマンドを指定してください"
+            "（ql-mask-preset --help）\n",
+            stderr);
         return CommandLine::kExitBadUsage;
     }
     return openWindow(argc, argv);

@@ -18,10 +18,15 @@ namespace {
 const QString kModule = QStringLiteral(QL_MASK_PRESET_WINDOW_MODULE);
 
 // Libraries of the window system, of which a command-line run must load none.
-const QStringList kWindowLibraries = {
-    QStringLiteral("libQt6Gui"),    QStringLiteral("libQt6Widgets"), QStringLiteral("libQt6Svg"),
-    QStringLiteral("libbrenvo_widgets"), QStringLiteral("libX11"), QStringLiteral("libxcb"),
-    QStringLiteral("libEGL"),       QStringLiteral("libGL"),         QStringLiteral("ql-mask-preset-window")};
+const QStringList kWindowLibraries = {QStringLiteral("libQt6Gui"),
+                                      QStringLiteral("libQt6Widgets"),
+                                      QStringLiteral("libQt6Svg"),
+                                      QStringLiteral("libbrenvo_widgets"),
+                                      QStringLiteral("libX11"),
+                                      QStringLiteral("libxcb"),
+                                      QStringLiteral("libEGL"),
+                                      QStringLiteral("libGL"),
+                                      QStringLiteral("ql-mask-preset-window")};
 
 class WindowModuleTest : public TransferTest {
 protected:
@@ -136,25 +141,27 @@ TEST_P(BrokenModuleTest, IsToldInJapaneseWithStatusOne)
         QStringLiteral("ql-mask-preset: ウィンドウのモジュールを読み込めないため、ウィンドウを開けません: ") + module +
         QStringLiteral(": ") + GetParam().told))
         << err.toStdString();
-    EXPECT_TRUE(err.endsWith(QStringLiteral("\nインストールし直すか、コマンドを指定してください（ql-mask-preset --help）\n")))
+    EXPECT_TRUE(
+        err.endsWith(QStringLiteral("\nインストールし直すか、コマンドを指定してください（ql-mask-preset --help）\n")))
         << err.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Modules, BrokenModuleTest,
-    testing::Values(
-        BrokenModule{"Missing", [](const QString&) {}, QStringLiteral("cannot open shared object file")},
-        BrokenModule{"NotALibrary",
-                     [](const QString& path) {
-                         QFile file(path);
-                         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-                         file.write("not a shared object\n");
-                     },
-                     QStringLiteral("file too short")},
-        // A library that loads but is not the window: the library's own.
-        BrokenModule{"WithoutEntryPoint",
-                     [](const QString& path) { ASSERT_TRUE(QFile::copy(QStringLiteral(BRENVO_TEST_CORE_LIBRARY), path)); },
-                     QStringLiteral("windowMain がありません")}),
+    testing::Values(BrokenModule{"Missing", [](const QString&) {}, QStringLiteral("cannot open shared object file")},
+                    BrokenModule{"NotALibrary",
+                                 [](const QString& path) {
+                                     QFile file(path);
+                                     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+                                     file.write("not a shared object\n");
+                                 },
+                                 QStringLiteral("file too short")},
+                    // A module that loads but is not the window.
+                    BrokenModule{"WithoutEntryPoint",
+                                 [](const QString& path) {
+                                     ASSERT_TRUE(QFile::copy(QStringLiteral(QL_MASK_PRESET_NOT_THE_WINDOW), path));
+                                 },
+                                 QStringLiteral("windowMain がありません")}),
     [](const testing::TestParamInfo<BrokenModule>& row) { return std::string(row.param.name); });
 
 }  // namespace
