@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -97,6 +99,37 @@ TEST_F(WindowModuleTest, WindowLoadsTheModuleFromBesideTheProgram)
     ASSERT_TRUE(log.contains(moduleInitialised)) << log.toStdString();
     EXPECT_TRUE(log.contains(QStringLiteral("libQt6Widgets.so.6")));
     EXPECT_TRUE(log.contains(QStringLiteral("libbrenvo_widgets.so.1")));
+}
+
+// The dynamic symbols an object defines outright (code and data, not the weak copies of inline
+// functions that every object using them has), demangled.
+QStringList strongSymbols(const QString& object)
+{
+    QProcess nm;
+    nm.start(QStringLiteral("nm"),
+             {QStringLiteral("-D"), QStringLiteral("--defined-only"), QStringLiteral("-C"), object});
+    EXPECT_TRUE(nm.waitForFinished(60000));
+    EXPECT_EQ(nm.exitCode(), 0) << nm.readAllStandardError().toStdString();
+    QStringList symbols;
+    for (const QString& line : QString::fromUtf8(nm.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts)) {
+        // "ADDRESS TYPE NAME"
+        const QString type = line.section(u' ', 1, 1);
+        if (type == u"T" || type == u"D" || type == u"B" || type == u"R")
+            symbols.append(line.section(u' ', 2));
+    }
+    return symbols;
+}
+
+// One transfer core in the process: the program exports its own, and the module, which calls into
+// it, carries none of it.
+TEST(WindowModuleSymbols, TheModuleCallsTheProgramsTransferCore)
+{
+    const QStringList program = strongSymbols(QStringLiteral(QL_MASK_PRESET_EXECUTABLE));
+    EXPECT_FALSE(program.filter(QRegularExpression(QStringLiteral("^Transfer::exportInto\\("))).isEmpty());
+    EXPECT_FALSE(program.filter(QRegularExpression(QStringLiteral("^Transfer::importFrom\\("))).isEmpty());
+    const QStringList module = strongSymbols(kModule);
+    EXPECT_TRUE(module.contains(QStringLiteral("windowMain"))) << module.join(u'\n').toStdString();
+    EXPECT_EQ(module.filter(QRegularExpression(QStringLiteral("^Transfer::"))), QStringList());
 }
 
 struct BrokenModule {
