@@ -1,16 +1,16 @@
 // The entry point of ql-mask-preset: the window without arguments, the command line with them.
 #include "CommandLine.h"
+#include "ConsoleOutput.h"
+#include "texts/Texts.h"
 #include "window/LaunchModule.h"
 
 #include "platform/BundleIdentity.h"
 
-#include <cstdio>
 #include <cstdlib>
 
 #if !defined(QL_MASK_PRESET_WINDOW_LINKED)
 #include "platform/ExecutableLocation.h"
 
-#include <QByteArray>
 #include <QDir>
 #include <QFile>
 
@@ -34,12 +34,9 @@ int openWindow(int argc, char** argv)
 
 #else
 
-void tellWindowCannotOpen(const QByteArray& reason)
+void tellWindowCannotOpen(const QString& reason)
 {
-    std::fprintf(stderr,
-                 "ql-mask-preset: ウィンドウのモジュールを読み込めないため、ウィンドウを開けません: %s\n"
-                 "インストールし直すか、コマンドを指定してください（ql-mask-preset --help）\n",
-                 reason.constData());
+    CommandLine::writeText(stderr, Texts::windowModuleUnloadableText(reason));
 }
 
 // Loads the window module from beside the program's libraries, found from the executable's own
@@ -52,17 +49,17 @@ int openWindow(int argc, char** argv)
     const QString path =
         QDir::cleanPath(platform::folderFromExecutable(QStringLiteral(QL_MASK_PRESET_WINDOW_MODULE_FROM_BINDIR)));
     if (path.isEmpty()) {
-        tellWindowCannotOpen("実行ファイルの場所を読み取れません");
+        tellWindowCannotOpen(Texts::kExecutableLocationUnreadable);
         return CommandLine::kExitReportedFailure;
     }
     void* module = ::dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
     if (module == nullptr) {
-        tellWindowCannotOpen(QByteArray(::dlerror()));
+        tellWindowCannotOpen(QString::fromLocal8Bit(::dlerror()));
         return CommandLine::kExitReportedFailure;
     }
     const auto entry = reinterpret_cast<WindowMainFunction>(::dlsym(module, kWindowMainSymbol));
     if (entry == nullptr) {
-        tellWindowCannotOpen(QFile::encodeName(path) + ": " + kWindowMainSymbol + " がありません");
+        tellWindowCannotOpen(Texts::windowEntryPointMissing(path, QString::fromLatin1(kWindowMainSymbol)));
         return CommandLine::kExitReportedFailure;
     }
     return entry(argc, argv);
@@ -82,11 +79,7 @@ int main(int argc, char** argv)
     // is left to Qt.
     if (!environmentVariableIsSet("DISPLAY") && !environmentVariableIsSet("WAYLAND_DISPLAY") &&
         !environmentVariableIsSet("QT_QPA_PLATFORM")) {
-        std::fputs(
-            "ql-mask-preset: ディスプレイがないため、ウィンドウを開けません\n"
-            "デスクトップのセッションから起動するか、コマンドを指定してください"
-            "（ql-mask-preset --help）\n",
-            stderr);
+        CommandLine::writeText(stderr, Texts::kNoDisplayText);
         return CommandLine::kExitBadUsage;
     }
     return openWindow(argc, argv);
