@@ -237,12 +237,8 @@ int previewImportFrom(const QString& source, const Transfer::HostFolders& host, 
         const platform::Status status = Transfer::previewArchiveImport(source, check, host, deleteStep, preview);
         return printPreview(status, preview, deleteStep, listing);
     }
-    if (!BrenvoPath::isFolderPath(platform::joinPath(source, Transfer::kMattesFolderName)) ||
-        !BrenvoPath::isFolderPath(platform::joinPath(source, Transfer::kPresetsFolderName))) {
-        writeLines(stderr, QStringLiteral("インポートする情報が含まれていません"),
-                   QStringLiteral("選択したフォルダ内に「Mattes」「Presets」のフォルダが含まれていません"));
+    if (!Transfer::acceptImportFolder(source, conversation))
         return kExitReportedFailure;
-    }
     const platform::Status status = Transfer::previewImport(source, host, deleteStep, preview);
     return printPreview(status, preview, deleteStep, listing);
 }

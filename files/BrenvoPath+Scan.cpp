@@ -161,7 +161,7 @@ std::optional<QStringList> directoryContents(const QString& subject)
 {
     if (subject.isNull())
         return std::nullopt;
-    return platform::folderEntryNames(subject);
+    return platform::folderEntryNames(subject).toOptional();
 }
 
 QString directoryJpegPathString(const QString& subject)

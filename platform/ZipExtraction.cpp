@@ -575,7 +575,7 @@ Status unpackZipArchive(const QString& archivePath, const QString& destination)
     // A failed merge moves every replaced item back out of the aside folder; one it could not move
     // back is the user's only copy, so the staging folder is kept rather than deleted with it.
     if (!result && itemKindNoFollow(aside) == ItemKind::Folder) {
-        const std::optional<QStringList> notMovedBack = folderEntryNames(aside);
+        const Result<QStringList> notMovedBack = folderEntryNames(aside);
         if (!notMovedBack || !notMovedBack->isEmpty()) {
             result.message += QStringLiteral("; replaced items that could not be put back are kept in ") + aside;
             return result;
