@@ -10,7 +10,7 @@
 #include <limits>
 #include <string_view>
 
-namespace BrenvoPath {
+namespace BrenvoPath BRENVO_EXPORT {
 namespace {
 
 using platform::WalkEntry;

@@ -19,7 +19,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace platform {
+namespace platform BRENVO_EXPORT {
 namespace {
 
 // Owns an open folder stream, and through it the stream's descriptor.

@@ -14,7 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace platform {
+namespace platform BRENVO_EXPORT {
 namespace {
 
 // Not open (errno set) when the item cannot be opened.

@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <vector>
 
-namespace platform {
+namespace platform BRENVO_EXPORT {
 namespace {
 
 Status clash(const QString& path, const char* what)

@@ -12,7 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace platform {
+namespace platform BRENVO_EXPORT {
 namespace {
 
 bool isDotOrDotDot(const char* name)

@@ -36,7 +36,7 @@ extern char** environ;
 #define BRENVO_SPAWN_WITH_POSIX_SPAWN 1
 #endif
 
-namespace platform {
+namespace platform BRENVO_EXPORT {
 namespace {
 
 // Large reads keep the drain loop to a few system calls per pipe-full.

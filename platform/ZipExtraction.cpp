@@ -29,7 +29,7 @@
 #include <locale.h>
 #include <sys/stat.h>
 
-namespace platform {
+namespace platform BRENVO_EXPORT {
 namespace {
 
 struct ReaderFree {

@@ -12,7 +12,7 @@
 #include <cerrno>
 #include <memory>
 
-namespace platform {
+namespace platform BRENVO_EXPORT {
 namespace {
 
 struct ReaderFree {

@@ -9,7 +9,7 @@
 #include "platform/ShellQuoting.h"
 #include "platform/TextDecoding.h"
 
-namespace Tool {
+namespace Tool BRENVO_EXPORT {
 namespace {
 
 // The shared result rule: standard output decoded first, then dropped when standard error

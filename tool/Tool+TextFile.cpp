@@ -12,7 +12,7 @@
 
 #include <optional>
 
-namespace Tool {
+namespace Tool BRENVO_EXPORT {
 namespace {
 
 enum class WritePlace { AtEnd, FromStart };
