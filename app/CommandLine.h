@@ -3,7 +3,7 @@
 
 #include "ExitStatus.h"
 
-// The program's entry point when it is given arguments, as windowMain (window/Launch.h) is
+// The program's entry point when it is given arguments, as windowMain (window/LaunchModule.h) is
 // without them. Runs "export DEST" or "import SRC [--delete-first]" (either with --verify),
 // "import SRC --dry-run" or "verify FOLDER", or answers --help or --version, from the process's
 // arguments (argv[0] first; CommandLineArguments.h reads the rest). A bad command line is told in

@@ -148,6 +148,24 @@ inline QString helpText(const QString& program)
 
 // The window: its buttons, labels and choosers.
 
+// Why the program cannot open its window: no display at all, or a window module it cannot load
+// (reason: the dynamic loader's own words, or what is missing from the module).
+inline const QString kNoDisplayText = QStringLiteral(
+    "ql-mask-preset: ディスプレイがないため、ウィンドウを開けません\n"
+    "デスクトップのセッションから起動するか、コマンドを指定してください（ql-mask-preset --help）\n");
+inline QString windowModuleUnloadableText(const QString& reason)
+{
+    return QStringLiteral(
+               "ql-mask-preset: ウィンドウのモジュールを読み込めないため、ウィンドウを開けません: %1\n"
+               "インストールし直すか、コマンドを指定してください（ql-mask-preset --help）\n")
+        .arg(reason);
+}
+inline const QString kExecutableLocationUnreadable = QStringLiteral("実行ファイルの場所を読み取れません");
+inline QString windowEntryPointMissing(const QString& module, const QString& entryPoint)
+{
+    return QStringLiteral("%1: %2 がありません").arg(module, entryPoint);
+}
+
 // The main window's title with the version after it: "QLMaskPreset v1.0.0".
 inline QString windowTitleWithVersion(const QString& title, const QString& version)
 {

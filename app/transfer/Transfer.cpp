@@ -18,7 +18,6 @@
 #include "platform/Paths.h"
 #include "platform/Process.h"
 #include "platform/ShellQuoting.h"
-#include "platform/TextDecoding.h"
 #include "platform/UniqueFolder.h"
 #include "files/BrenvoPath.h"
 
@@ -282,16 +281,10 @@ QString copyCommandLine(const QString& folder, const QString& into)
 
 bool runCopy(const QString& commandLine)
 {
-    platform::ProcessRequest request;
-    request.program = QStringLiteral("/bin/sh");
-    request.arguments = QStringList{QStringLiteral("-c"), commandLine};
-    const platform::ProcessRun run = platform::runProcess(request);
-    if (!run.status) {
+    const platform::JudgedRun run = platform::runShell(commandLine, platform::SuccessRule::CleanExit);
+    if (!run.status)
         platform::log(QStringLiteral("copy: could not run the shell: %1").arg(run.status.message));
-        return false;
-    }
-    return !platform::decodeUtf8(run.output.standardOutput).isNull() &&
-           platform::decodeUtf8(run.output.standardError).isEmpty() && run.output.exitCode == 0;
+    return run.succeeded;
 }
 
 bool copyFolderInto(const QString& folder, const QString& into)
