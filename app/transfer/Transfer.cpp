@@ -9,6 +9,7 @@
 #include "RunGuard.h"
 #include "TestHook.h"
 #include "TreeComparison.h"
+#include "TreeRemoval.h"
 
 #include "platform/Cancellation.h"
 #include "platform/DirectoryWalk.h"
@@ -101,7 +102,7 @@ void removePartialExports(const QString& destination)
         if (name.size() != prefix.size() + 6 || !name.startsWith(prefix) ||
             platform::itemKindNoFollow(path) != platform::ItemKind::Folder)
             continue;
-        if (const platform::Status removed = platform::removeTree(path); !removed)
+        if (const platform::Status removed = removeTreeInParallel(path); !removed)
             platform::log(QStringLiteral("export: could not remove the partial export %1: %2").arg(path, removed.message));
     }
 }
@@ -340,7 +341,7 @@ void exportInto(const QString& destination, const HostFolders& host, Conversatio
     // The presets are copied only when the masks were.
     const bool copied = copyBoth({host.mattes, *partial}, {host.presets, *partial}, conversation);
     const auto removePartial = [&] {
-        if (const platform::Status removed = platform::removeTree(*partial); !removed)
+        if (const platform::Status removed = removeTreeInParallel(*partial); !removed)
             platform::log(QStringLiteral("export: could not remove %1: %2").arg(*partial, removed.message));
     };
     if (copied)
