@@ -160,8 +160,8 @@ run_sanitized_tests() {
 # The tests labelled "threads" (the process runner, the transfer's progress and cancel through the
 # command line and through the window, verify, the image tool's second thread, the unpacking's
 # threads, the archive export's compressing threads, the import's switch and removal threads)
-# built with ThreadSanitizer; only their programs are built. Qt is not built with it, so the calls it makes into the C library are left
-# out (tests/sanitizers/thread-sanitizer.supp).
+# built with ThreadSanitizer; only their programs are built. Qt is not built with it, so the calls
+# it makes into the C library are left out (tests/sanitizers/thread-sanitizer.supp).
 run_thread_sanitized_tests() {
   if [ ! -f "$thread_sanitizer_build_dir/build.ninja" ]; then
     cmake -S "$here" -B "$thread_sanitizer_build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
