@@ -55,59 +55,99 @@ Tree below(const Tree& tree, const QString& folder)
     return part;
 }
 
-// The faults below are immutable files (chattr +i), which only root can set, and which stop a
-// rename over the file as well as its removal; permission bits would stop neither.
 class ParallelSwitchTest : public TransferTest {
 protected:
-    void SetUp() override
+    // A home of its own with kBulkFiles more files in the host Mattes, and a source with
+    // standardSourceTree() and new versions of them; the arguments of its import.
+    QList<QByteArray> arrangeLargeImport(const QString& label, bool deleteFirst)
     {
-        if (!testsupport::runningAsRoot())
-            GTEST_SKIP() << "needs root, to make a file immutable";
+        prepareHome(QStringLiteral("home-") + label);
+        lay(hostApp(), bulkFiles(QStringLiteral("Mattes"), "host"));
+        lay(pathOf(label), standardSourceTree());
+        lay(pathOf(label), bulkFiles(QStringLiteral("Mattes"), "new"));
+        QList<QByteArray> arguments{"import", QFile::encodeName(pathOf(label))};
+        if (deleteFirst)
+            arguments.append("--delete-first");
+        return arguments;
+    }
+
+    static Tree importedWhole(bool deleteFirst)
+    {
+        Tree expected = deleteFirst ? hostAfterImportDeleting() : hostAfterImportKeeping();
+        expected.insert(bulkFiles(QStringLiteral("Mattes"), "new"));
+        return expected;
+    }
+
+    // The next start finishes the import: the host folders end as the whole import.
+    void expectTheNextStartFinishes(const QString& label, bool deleteFirst)
+    {
+        testsupport::ProgramRun next(kProgram, {"export", QFile::encodeName(makeFolder(label + QStringLiteral("-dest")))},
+                                     environment(), root());
+        EXPECT_EQ(next.finish(), 0);
+        EXPECT_EQ(next.err(), QStringLiteral("前回中断された取り込みを完了しました\n"));
+        EXPECT_EQ(snapshot(hostApp()), importedWhole(deleteFirst));
+    }
+
+    QMap<QByteArray, QByteArray> environment(const QMap<QByteArray, QByteArray>& more = {}) const
+    {
+        QMap<QByteArray, QByteArray> variables{{"HOME", QFile::encodeName(home())}, {"QL_MASK_PRESET_STOP_AT", QByteArray()}};
+        variables.insert(more);
+        return variables;
     }
 };
 
+// The faults of these tests are immutable files (chattr +i), which only root can set, and which
+// stop a rename over the file as well as its removal; permission bits would stop neither.
+constexpr const char* kNeedsRoot = "needs root, to make a file immutable";
+
 TEST_F(ParallelSwitchTest, FileThatCannotBeReplacedFailsTheImportAndTheNextStartFinishesIt)
 {
+    if (!testsupport::runningAsRoot())
+        GTEST_SKIP() << kNeedsRoot;
     for (const bool deleteFirst : {false, true}) {
-        SCOPED_TRACE(deleteFirst ? "deleting first" : "keeping");
-        prepareHome(deleteFirst ? QStringLiteral("home-deleting") : QStringLiteral("home-keeping"));
-        lay(hostApp(), bulkFiles(QStringLiteral("Mattes"), "host"));
-        const QString source = deleteFirst ? QStringLiteral("source-deleting") : QStringLiteral("source-keeping");
-        lay(pathOf(source), standardSourceTree());
-        lay(pathOf(source), bulkFiles(QStringLiteral("Mattes"), "new"));
+        const QString label = deleteFirst ? QStringLiteral("deleting") : QStringLiteral("keeping");
+        SCOPED_TRACE(label.toStdString());
+        const QList<QByteArray> arguments = arrangeLargeImport(label, deleteFirst);
         const QString stuck = bulkName(kBulkFiles / 2);
         auto unwritable = std::make_unique<testsupport::ScopedUnwritable>(hostMattes() + u'/' + stuck);
         if (!unwritable->ok())
             GTEST_SKIP() << unwritable->reason().toStdString();
-        const QMap<QByteArray, QByteArray> environment{{"HOME", QFile::encodeName(home())}};
-        QList<QByteArray> arguments{"import", QFile::encodeName(pathOf(source))};
-        if (deleteFirst)
-            arguments.append("--delete-first");
 
-        testsupport::ProgramRun run(kProgram, arguments, environment, root());
+        testsupport::ProgramRun run(kProgram, arguments, environment(), root());
         EXPECT_EQ(run.finish(), 1);
         EXPECT_EQ(run.out(), QString());
         EXPECT_TRUE(run.err().contains(QStringLiteral("ファイルコピー失敗\n取り込めなかったファイルが「"))) << run.err().toStdString();
         EXPECT_EQ(run.err().count(QStringLiteral("import: could not move ")), 1) << run.err().toStdString();
         EXPECT_TRUE(run.err().contains(u'/' + stuck + QStringLiteral(" into "))) << run.err().toStdString();
         // The other threads went on past the failure: every other file is in.
-        Tree expected = deleteFirst ? hostAfterImportDeleting() : hostAfterImportKeeping();
-        expected.insert(bulkFiles(QStringLiteral("Mattes"), "new"));
-        Tree halfSwitched = below(expected, QStringLiteral("Mattes"));
+        Tree halfSwitched = below(importedWhole(deleteFirst), QStringLiteral("Mattes"));
         halfSwitched.insert(stuck, "host");
         EXPECT_EQ(snapshot(hostMattes()), halfSwitched);
 
         unwritable.reset();
-        testsupport::ProgramRun next(kProgram, {"export", QFile::encodeName(makeFolder(source + QStringLiteral("-dest")))},
-                                     environment, root());
-        EXPECT_EQ(next.finish(), 0);
-        EXPECT_EQ(next.err(), QStringLiteral("前回中断された取り込みを完了しました\n"));
-        EXPECT_EQ(snapshot(hostApp()), expected);
+        expectTheNextStartFinishes(label, deleteFirst);
+    }
+}
+
+TEST_F(ParallelSwitchTest, KilledWhileTheThreadsMoveTheNextStartFinishesIt)
+{
+    for (const bool deleteFirst : {false, true}) {
+        const QString label = deleteFirst ? QStringLiteral("deleting") : QStringLiteral("keeping");
+        SCOPED_TRACE(label.toStdString());
+        const QList<QByteArray> arguments = arrangeLargeImport(label, deleteFirst);
+        {
+            testsupport::ProgramRun killed(kProgram, arguments, environment({{"QL_MASK_PRESET_STOP_AT", "import-switching"}}), root());
+            ASSERT_TRUE(killed.waitForStop()) << killed.err().toStdString();
+            killed.kill();
+        }
+        expectTheNextStartFinishes(label, deleteFirst);
     }
 }
 
 TEST_F(ParallelSwitchTest, TheFailureReportedIsTheFirstInTheListingOfTheFolder)
 {
+    if (!testsupport::runningAsRoot())
+        GTEST_SKIP() << kNeedsRoot;
     // Two moves fail: the one file in the sub-folder Shared, and the file listed last. The folders
     // are merged after the files, so where Shared comes first in the listing it fails last.
     for (const auto hostFiles : {Transfer::ImportStaging::HostFiles::ReplacedInOneStep,
@@ -182,10 +222,12 @@ const RemovalCase kRemovalCases[] = {
      }},
 };
 
-class TreeRemovalTest : public ParallelSwitchTest, public ::testing::WithParamInterface<RemovalCase> {};
+class TreeRemovalTest : public TransferTest, public ::testing::WithParamInterface<RemovalCase> {};
 
 TEST_P(TreeRemovalTest, RemovesWhatRemoveTreeRemovesAndFailsAsItFails)
 {
+    if (!testsupport::runningAsRoot())
+        GTEST_SKIP() << kNeedsRoot;
     const QString outside = makeFolder(QStringLiteral("outside"));
     lay(outside, {{QStringLiteral("keep"), "not below the tree"}});
     const QString single = pathOf(QStringLiteral("single"));
