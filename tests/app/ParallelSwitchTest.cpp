@@ -18,6 +18,7 @@
 #include <cerrno>
 #include <functional>
 #include <memory>
+#include <ostream>
 
 #include <gtest/gtest.h>
 
@@ -221,6 +222,11 @@ const RemovalCase kRemovalCases[] = {
          test.makeLink(base.mid(test.root().size() + 1) + QStringLiteral("/kept/two/link"), outside);
      }},
 };
+
+std::ostream& operator<<(std::ostream& stream, const RemovalCase& row)
+{
+    return stream << row.name;
+}
 
 class TreeRemovalTest : public TransferTest, public ::testing::WithParamInterface<RemovalCase> {};
 
