@@ -3,8 +3,10 @@
 
 #include "CommandLineArguments.h"
 #include "ConsoleOutput.h"
+#include "ExitStatus.h"
 #include "ProgressLine.h"
 #include "VerifyCommand.h"
+#include "texts/Texts.h"
 #include "transfer/ArchiveExport.h"
 #include "transfer/ArchiveImport.h"
 #include "transfer/HostFolders.h"
@@ -30,18 +32,23 @@
 namespace CommandLine {
 namespace {
 
-// Answers the question from --delete-first and prints what the window would show; draws the
-// progress line when asked to, and stops the run on Ctrl-C. Ctrl-C comes on a thread of its own,
-// so what is written and the progress line are guarded by one mutex.
+enum class ShowProgress { No, Yes };
+
+// Answers the question of the delete step as the command line chose it and prints what the window
+// would show; draws the progress line when asked to, and stops the run on Ctrl-C. Ctrl-C comes on a
+// thread of its own, so what is written and the progress line are guarded by one mutex.
 class ConsoleConversation final : public Transfer::Conversation {
 public:
-    ConsoleConversation(bool deleteFirst, bool showProgress) : deleteFirst_(deleteFirst)
+    ConsoleConversation(Transfer::DeleteStep deleteStep, ShowProgress showProgress) : deleteStep_(deleteStep)
     {
-        if (showProgress)
+        if (showProgress == ShowProgress::Yes)
             line_.emplace(progress_, stderr);
     }
 
-    bool ask(const QString&, const QString&, const QString&, const QString&) override { return deleteFirst_; }
+    bool ask(const QString&, const QString&, const QString&, const QString&) override
+    {
+        return deleteStep_ == Transfer::DeleteStep::Taken;
+    }
 
     void tell(Transfer::Outcome outcome, const QString& msg, const QString& msg2) override
     {
@@ -93,9 +100,7 @@ public:
         if (line_)
             line_->stop();
         cancellation_.cancel();
-        writeText(stderr, cancellation_.isCancelled()
-                              ? QStringLiteral("キャンセルしています…\n")
-                              : QStringLiteral("切り替えが始まっているため、最後まで続けます\n"));
+        writeLines(stderr, cancellation_.isCancelled() ? Texts::kCancellingMsg : Texts::kSwitchGoesOnMsg);
     }
 
     [[nodiscard]] int exitStatus() const
@@ -106,7 +111,7 @@ public:
     }
 
 private:
-    bool deleteFirst_;
+    Transfer::DeleteStep deleteStep_;
     bool failed_ = false;
     bool cancelled_ = false;
     std::mutex mutex_;
@@ -131,10 +136,22 @@ std::optional<QString> notAFolderOnTheWay(const QString& folder)
     return std::nullopt;
 }
 
+// What the command line asks of the import's delete step and of its dry run.
+Transfer::DeleteStep deleteStepOf(const Arguments& arguments)
+{
+    return arguments.deleteFirst ? Transfer::DeleteStep::Taken : Transfer::DeleteStep::Skipped;
+}
+
+// The progress line is for a person watching a terminal, never for a script or a log.
+ShowProgress showProgressFor(const Arguments& arguments)
+{
+    return !arguments.quiet && platform::isTerminal(2) ? ShowProgress::Yes : ShowProgress::No;
+}
+
 int badUsage(const QString& problem)
 {
     // The bytes of a name as given, also where they are not UTF-8.
-    writeBytes(stderr, platform::toNativePath(usageErrorText(QCoreApplication::applicationName(), problem)));
+    writeBytes(stderr, platform::toNativePath(Texts::usageErrorText(QCoreApplication::applicationName(), problem)));
     return kExitBadUsage;
 }
 
@@ -160,36 +177,132 @@ std::optional<QString> absoluteFolder(const QString& folder)
     return platform::joinPath(*current, folder);
 }
 
-// "import SRC --dry-run": the same check of the source as the import, then the preview.
-int previewImportFrom(const QString& source, const Transfer::HostFolders& host, Transfer::DeleteStep deleteStep,
-                      Transfer::NameListing listing, Transfer::Conversation& conversation)
+// --help and --version answer whatever else is given; nothing when neither was asked for.
+std::optional<int> answerHelpOrVersion(const Arguments& arguments)
 {
-    if (Transfer::isArchiveSource(source)) {
-        const Transfer::ArchiveCheck check = Transfer::checkArchive(source);
-        if (!Transfer::acceptArchive(check, conversation))
-            return kExitReportedFailure;
-        Transfer::ImportPreview preview;
-        if (const platform::Status status = Transfer::previewArchiveImport(source, check, host, deleteStep, preview);
-            !status) {
-            writeLines(stderr, QStringLiteral("取り込みの予定が作れません"), status.message);
-            return kExitReportedFailure;
-        }
-        writeBytes(stdout, Transfer::previewText(preview, deleteStep, listing));
+    if (arguments.help) {
+        writeText(stdout, Texts::helpText(QCoreApplication::applicationName()));
         return kExitSuccess;
     }
-    if (!BrenvoPath::isFolderPath(platform::joinPath(source, Transfer::kMattesFolderName)) ||
-        !BrenvoPath::isFolderPath(platform::joinPath(source, Transfer::kPresetsFolderName))) {
-        writeLines(stderr, QStringLiteral("インポートする情報が含まれていません"),
-                   QStringLiteral("選択したフォルダ内に「Mattes」「Presets」のフォルダが含まれていません"));
-        return kExitReportedFailure;
+    if (arguments.version) {
+        writeLines(stdout,
+                   Texts::versionText(QCoreApplication::applicationName(), QCoreApplication::applicationVersion()));
+        return kExitSuccess;
     }
-    Transfer::ImportPreview preview;
-    if (const platform::Status status = Transfer::previewImport(source, host, deleteStep, preview); !status) {
-        writeLines(stderr, QStringLiteral("取り込みの予定が作れません"), status.message);
+    return std::nullopt;
+}
+
+// "verify FOLDER" only reads. It recovers from an interrupted run where the host folders are there;
+// where they are missing, a folder that is no export is still bad usage, so verify itself says so.
+int verifyAfterRecovery(const QString& folder, const Transfer::HostFolders& host, Transfer::Conversation& conversation)
+{
+    if (Transfer::hostFoldersPresent(host) && !Transfer::recoverInterruptedRuns(host, conversation).letsTheRunGoOn())
+        return kExitReportedFailure;
+    return verifyExportFolder(folder, host);
+}
+
+// The start-up check before an export, an import or its dry run: both host folders are there, and
+// an interrupted import is finished or undone. A recovery that could not do that has said what it
+// left where; nothing may build on it.
+bool readyForARun(const Transfer::HostFolders& host, Transfer::Conversation& conversation)
+{
+    if (!Transfer::hostFoldersPresent(host)) {
+        writeHostFoldersMissing();
+        return false;
+    }
+    return Transfer::recoverInterruptedRuns(host, conversation).letsTheRunGoOn();
+}
+
+// Prints the preview, or why none could be made (status).
+int printPreview(const platform::Status& status, const Transfer::ImportPreview& preview,
+                 Transfer::DeleteStep deleteStep, Transfer::NameListing listing)
+{
+    if (!status) {
+        writeLines(stderr, Texts::kPreviewFailedMsg, status.message);
         return kExitReportedFailure;
     }
     writeBytes(stdout, Transfer::previewText(preview, deleteStep, listing));
     return kExitSuccess;
+}
+
+// "import SRC --dry-run": the same check of the source as the import, then the preview.
+int previewImportFrom(const QString& source, const Transfer::HostFolders& host, Transfer::DeleteStep deleteStep,
+                      Transfer::NameListing listing, Transfer::Conversation& conversation)
+{
+    Transfer::ImportPreview preview;
+    if (Transfer::isArchiveSource(source)) {
+        const Transfer::ArchiveCheck check = Transfer::checkArchive(source);
+        if (!Transfer::acceptArchive(check, conversation))
+            return kExitReportedFailure;
+        const platform::Status status = Transfer::previewArchiveImport(source, check, host, deleteStep, preview);
+        return printPreview(status, preview, deleteStep, listing);
+    }
+    if (!Transfer::acceptImportFolder(source, conversation))
+        return kExitReportedFailure;
+    const platform::Status status = Transfer::previewImport(source, host, deleteStep, preview);
+    return printPreview(status, preview, deleteStep, listing);
+}
+
+// The dry run holds the lock for its reading only, so that no run switches the host folders
+// meanwhile.
+int previewImportUnderLock(const QString& source, const Transfer::HostFolders& host, const Arguments& arguments,
+                           Transfer::Conversation& conversation)
+{
+    const Transfer::RunGuard guard(host, conversation);
+    if (!guard.held())
+        return kExitReportedFailure;
+    return previewImportFrom(source, host, deleteStepOf(arguments),
+                             arguments.list ? Transfer::NameListing::All : Transfer::NameListing::First, conversation);
+}
+
+// An export into something that is not a folder is refused before anything is written.
+bool exportDestinationIsAFolder(const QString& folder)
+{
+    const std::optional<QString> notAFolder = notAFolderOnTheWay(folder);
+    if (!notAFolder)
+        return true;
+    writeLines(stderr, Texts::kDestinationNotAFolderMsg, Texts::destinationNotAFolderMsg2(*notAFolder));
+    return false;
+}
+
+// The export or import itself, told by the conversation, which makes the status. Ctrl-C cancels as
+// the window's Cancel does: what was copied goes, the host data stays.
+int runTransfer(const QString& folder, const Transfer::HostFolders& host, const Arguments& arguments,
+                ConsoleConversation& conversation)
+{
+    const platform::InterruptWatch interrupts([&conversation] { conversation.interrupt(); });
+    const Transfer::CopyCheck check =
+        arguments.verifyCopy ? Transfer::CopyCheck::CompareWithSource : Transfer::CopyCheck::None;
+    if (arguments.command == Command::Export && arguments.archive)
+        Transfer::exportArchiveInto(folder, host, conversation, check);
+    else if (arguments.command == Command::Export)
+        Transfer::exportInto(folder, host, conversation, check);
+    else if (Transfer::isArchiveSource(folder))
+        Transfer::importFromArchive(folder, host, conversation, check);
+    else
+        Transfer::importFrom(folder, host, conversation, check);
+    return conversation.exitStatus();
+}
+
+// The command of a command line that makes sense, help and version aside.
+int runCommand(const Arguments& arguments)
+{
+    const Transfer::HostFolders host = Transfer::hostFoldersOfCurrentUser();
+    ConsoleConversation conversation(deleteStepOf(arguments), showProgressFor(arguments));
+    const std::optional<QString> folder = absoluteFolder(arguments.folder);
+    if (!folder) {
+        writeLines(stderr, Texts::kNoCurrentFolderMsg, Texts::kNoCurrentFolderMsg2);
+        return kExitReportedFailure;
+    }
+    if (arguments.command == Command::Verify)
+        return verifyAfterRecovery(*folder, host, conversation);
+    if (!readyForARun(host, conversation))
+        return kExitReportedFailure;
+    if (arguments.dryRun)
+        return previewImportUnderLock(*folder, host, arguments, conversation);
+    if (arguments.command == Command::Export && !exportDestinationIsAFolder(*folder))
+        return kExitReportedFailure;
+    return runTransfer(*folder, host, arguments, conversation);
 }
 
 }  // namespace
@@ -200,73 +313,10 @@ int commandLineMain(int argc, char** argv)
     using namespace CommandLine;
 
     QCoreApplication application(argc, argv);
-
     const ParsedArguments parsed = parseArguments(argumentsAsPaths(argc, argv));
     if (!parsed.problem.isEmpty())
         return badUsage(parsed.problem);
-    const Arguments& arguments = parsed.arguments;
-    if (arguments.help) {
-        writeText(stdout, helpText(QCoreApplication::applicationName()));
-        return kExitSuccess;
-    }
-    if (arguments.version) {
-        writeText(stdout, QStringLiteral("%1 %2\n").arg(QCoreApplication::applicationName(),
-                                                        QCoreApplication::applicationVersion()));
-        return kExitSuccess;
-    }
-
-    const Transfer::HostFolders host = Transfer::hostFoldersOfCurrentUser();
-    // The progress line is for a person watching a terminal, never for a script or a log.
-    ConsoleConversation conversation(arguments.deleteFirst, !arguments.quiet && platform::isTerminal(2));
-    const std::optional<QString> folder = absoluteFolder(arguments.folder);
-    if (!folder) {
-        writeLines(stderr, QStringLiteral("現在のフォルダがわかりません"), QStringLiteral("フォルダを絶対パスで指定してください"));
-        return kExitReportedFailure;
-    }
-    if (arguments.command == Command::Verify) {
-        // Only reads; a folder that is no export is bad usage even when the host folders are missing.
-        if (Transfer::hostFoldersPresent(host) &&
-            !Transfer::recoverInterruptedRuns(host, conversation).letsTheRunGoOn())
-            return kExitReportedFailure;
-        return verifyExportFolder(*folder, host);
-    }
-
-    if (!Transfer::hostFoldersPresent(host)) {
-        writeLines(stderr, Transfer::kHostFoldersMissingMsg, Transfer::kHostFoldersMissingMsg2);
-        return kExitReportedFailure;
-    }
-    // A recovery that could not finish or undo an interrupted import has said what it left where;
-    // nothing may build on that.
-    if (!Transfer::recoverInterruptedRuns(host, conversation).letsTheRunGoOn())
-        return kExitReportedFailure;
-    if (arguments.dryRun) {
-        // The lock for the reading only, so that no run switches the host folders meanwhile.
-        const Transfer::RunGuard guard(host, conversation);
-        if (!guard.held())
-            return kExitReportedFailure;
-        return previewImportFrom(*folder, host,
-                                 arguments.deleteFirst ? Transfer::DeleteStep::Taken : Transfer::DeleteStep::Skipped,
-                                 arguments.list ? Transfer::NameListing::All : Transfer::NameListing::First,
-                                 conversation);
-    }
-    if (arguments.command == Command::Export) {
-        if (const std::optional<QString> notAFolder = notAFolderOnTheWay(*folder)) {
-            writeLines(stderr, QStringLiteral("書き出し先がフォルダではありません"),
-                       QStringLiteral("「%1」はフォルダではありません。フォルダを指定してください").arg(*notAFolder));
-            return kExitReportedFailure;
-        }
-    }
-    // Ctrl-C cancels as the window's Cancel does: what was copied goes, the host data stays.
-    const platform::InterruptWatch interrupts([&conversation] { conversation.interrupt(); });
-    const Transfer::CopyCheck check =
-        arguments.verifyCopy ? Transfer::CopyCheck::CompareWithSource : Transfer::CopyCheck::None;
-    if (arguments.command == Command::Export && arguments.archive)
-        Transfer::exportArchiveInto(*folder, host, conversation, check);
-    else if (arguments.command == Command::Export)
-        Transfer::exportInto(*folder, host, conversation, check);
-    else if (Transfer::isArchiveSource(*folder))
-        Transfer::importFromArchive(*folder, host, conversation, check);
-    else
-        Transfer::importFrom(*folder, host, conversation, check);
-    return conversation.exitStatus();
+    if (const std::optional<int> answered = answerHelpOrVersion(parsed.arguments))
+        return *answered;
+    return runCommand(parsed.arguments);
 }

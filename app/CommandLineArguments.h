@@ -1,5 +1,5 @@
-// The command line's arguments: what they ask for, the help that lists them, and the one line
-// that names what is wrong with them.
+// The command line's arguments: what they ask for, and the one line that names what is wrong
+// with them.
 #pragma once
 
 #include <QString>
@@ -32,11 +32,5 @@ struct ParsedArguments {
 // an unknown option before anything else; help and version answer whatever else is given, once
 // every option is known.
 [[nodiscard]] ParsedArguments parseArguments(const QStringList& arguments);
-
-// The help, in Japanese, with program (the program's own name, not its path) in its usage lines.
-[[nodiscard]] QString helpText(const QString& program);
-
-// The two lines of a usage error: "program: problem" and where the help is.
-[[nodiscard]] QString usageErrorText(const QString& program, const QString& problem);
 
 }  // namespace CommandLine

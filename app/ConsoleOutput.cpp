@@ -1,6 +1,8 @@
 // The command line's output streams.
 #include "ConsoleOutput.h"
 
+#include "transfer/HostFolders.h"
+
 namespace CommandLine {
 
 void writeBytes(std::FILE* stream, const QByteArray& bytes)
@@ -17,6 +19,11 @@ void writeText(std::FILE* stream, const QString& text)
 void writeLines(std::FILE* stream, const QString& msg, const QString& msg2)
 {
     writeText(stream, msg2.isEmpty() ? msg + u'\n' : msg + u'\n' + msg2 + u'\n');
+}
+
+void writeHostFoldersMissing()
+{
+    writeLines(stderr, Transfer::kHostFoldersMissingMsg, Transfer::kHostFoldersMissingMsg2);
 }
 
 }  // namespace CommandLine

@@ -15,6 +15,9 @@ void writeBytes(std::FILE* stream, const QByteArray& bytes);
 void writeText(std::FILE* stream, const QString& text);
 
 // The message on one line and, when there is one, the informative text on the next.
-void writeLines(std::FILE* stream, const QString& msg, const QString& msg2);
+void writeLines(std::FILE* stream, const QString& msg, const QString& msg2 = QString());
+
+// The start-up check's notice that a host folder is missing, on standard error.
+void writeHostFoldersMissing();
 
 }  // namespace CommandLine

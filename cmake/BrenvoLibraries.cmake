@@ -1,6 +1,8 @@
-# The libraries' binary interface: hidden symbols but for the public interface, which the installed
-# headers mark with BRENVO_EXPORT from the generated brenvo/Export.h; the SONAME from the major
-# version (libbrenvo.so.1), so that only a major version breaks a program linked against it.
+# The libraries' binary interface: hidden symbols but for the public interface, whose namespace
+# blocks open with BRENVO_EXPORT from the generated brenvo/Export.h in the installed headers and in
+# their sources alike (clang takes a function's visibility from its definition's block, g++ also
+# from its declaration's); the SONAME from the major version (libbrenvo.so.1), so that only a major
+# version breaks a program linked against it.
 include(GenerateExportHeader)
 
 # A program built against the static library cannot find the stand-in programs from the library's

@@ -8,7 +8,7 @@
 #include "platform/TextDecoding.h"
 #include "text/IntValue.h"
 
-namespace BrenvoPath {
+namespace BrenvoPath BRENVO_EXPORT {
 
 std::optional<QVariantMap> imageFilePropertys(const QString& subject)
 {

@@ -10,7 +10,7 @@
 #include <limits>
 #include <string_view>
 
-namespace BrenvoPath {
+namespace BrenvoPath BRENVO_EXPORT {
 namespace {
 
 using platform::WalkEntry;
@@ -161,7 +161,7 @@ std::optional<QStringList> directoryContents(const QString& subject)
 {
     if (subject.isNull())
         return std::nullopt;
-    return platform::folderEntryNames(subject);
+    return platform::folderEntryNames(subject).toOptional();
 }
 
 QString directoryJpegPathString(const QString& subject)

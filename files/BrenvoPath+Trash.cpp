@@ -4,7 +4,7 @@
 #include "files/BrenvoPath.h"
 #include "platform/script/Script.h"
 
-namespace BrenvoPath {
+namespace BrenvoPath BRENVO_EXPORT {
 
 bool moveTrashFileOrFolder(const QString& subject)
 {

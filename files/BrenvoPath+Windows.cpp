@@ -3,7 +3,7 @@
 
 #include "text/BrenvoReplace.h"
 
-namespace BrenvoPath {
+namespace BrenvoPath BRENVO_EXPORT {
 namespace {
 
 struct Substitute {

@@ -6,7 +6,7 @@
 
 #include <QDateTime>
 
-namespace BrenvoPath {
+namespace BrenvoPath BRENVO_EXPORT {
 
 bool isFolderPath(const QString& subject)
 {

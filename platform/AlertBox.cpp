@@ -10,7 +10,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 
-namespace platform {
+namespace platform BRENVO_EXPORT {
 namespace {
 
 QWidget* windowOfAlert(QWidget* owner)

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <vector>
 
-namespace platform {
+namespace platform BRENVO_EXPORT {
 namespace {
 
 std::vector<BeepCounter*>& beepCounters()

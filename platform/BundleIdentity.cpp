@@ -5,7 +5,7 @@
 
 #include <mutex>
 
-namespace platform {
+namespace platform BRENVO_EXPORT {
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "platform/FileSystem.h"
 #include "platform/Paths.h"
 
-namespace platform {
+namespace platform BRENVO_EXPORT {
 
 QStringList resourceFolders()
 {

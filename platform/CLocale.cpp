@@ -5,7 +5,7 @@
 
 #include <cstdio>
 
-namespace platform {
+namespace platform BRENVO_EXPORT {
 namespace {
 
 // Switches the calling thread to a locale for the life of the object; a null locale leaves the

@@ -14,7 +14,7 @@
 
 #include <time.h>
 
-namespace platform {
+namespace platform BRENVO_EXPORT {
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include <execinfo.h>
 
-namespace platform {
+namespace platform BRENVO_EXPORT {
 
 QStringList callStackSymbols()
 {

@@ -5,7 +5,7 @@
 
 #include <signal.h>
 
-namespace platform {
+namespace platform BRENVO_EXPORT {
 namespace {
 
 thread_local Cancellation* currentCancellation = nullptr;

@@ -19,7 +19,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace platform {
+namespace platform BRENVO_EXPORT {
 namespace {
 
 // Owns an open folder stream, and through it the stream's descriptor.
@@ -57,15 +57,16 @@ private:
 
 // Opens the folder at path, relative to the folder behind at (or to the current folder for
 // AT_FDCWD). Extra flags such as O_NOFOLLOW refuse anything but a real folder.
-std::optional<FolderStream> openFolder(int at, const char* path, int extraFlags)
+// The failure names path as given, relative to at.
+Result<FolderStream> openFolder(int at, const char* path, int extraFlags)
 {
     Descriptor descriptor(
         retryOnInterrupt([&] { return ::openat(at, path, O_RDONLY | O_DIRECTORY | O_CLOEXEC | extraFlags); }));
     if (!descriptor.isOpen())
-        return std::nullopt;
+        return errnoStatus("open", fromNativePath(QByteArray(path)));
     DIR* stream = ::fdopendir(descriptor.get());
     if (stream == nullptr)
-        return std::nullopt;
+        return errnoStatus("fdopendir", fromNativePath(QByteArray(path)));
     // The stream owns the descriptor from here on.
     (void)descriptor.release();
     return FolderStream(stream);
@@ -143,9 +144,9 @@ class TreeWalker {
 public:
     static Status walk(const QString& folder, const WalkVisitor& visit)
     {
-        std::optional<FolderStream> root = openFolder(AT_FDCWD, toNativePath(folder).constData(), 0);
+        Result<FolderStream> root = openFolder(AT_FDCWD, toNativePath(folder).constData(), 0);
         if (!root)
-            return errnoStatus("open", folder);
+            return root.status();
 
         std::vector<Level> levels;
         levels.push_back({std::move(*root), 0});
@@ -193,7 +194,7 @@ public:
 
             if (entry.kind_ == ItemKind::Folder && !entry.isLink_) {
                 // O_NOFOLLOW: a folder swapped for a link since it was listed is not entered.
-                std::optional<FolderStream> child = openFolder(folderDescriptor, item->d_name, O_NOFOLLOW);
+                Result<FolderStream> child = openFolder(folderDescriptor, item->d_name, O_NOFOLLOW);
                 if (child)
                     levels.push_back({std::move(*child), path.size()});
             }
@@ -209,20 +210,14 @@ Status walkTree(const QString& folder, const WalkVisitor& visit)
     return TreeWalker::walk(folder, visit);
 }
 
-std::optional<OpenFolder> OpenFolder::open(const QString& path, Status* failure)
+Result<OpenFolder> OpenFolder::open(const QString& path)
 {
-    if (!isUsablePath(path)) {
-        if (failure != nullptr)
-            *failure = Status::failure(ENOENT, QStringLiteral("open: empty path, or a NUL in it"));
-        return std::nullopt;
-    }
+    if (!isUsablePath(path))
+        return Status::failure(ENOENT, QStringLiteral("open: empty path, or a NUL in it"));
     Descriptor descriptor(retryOnInterrupt(
         [&] { return ::open(toNativePath(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); }));
-    if (!descriptor.isOpen()) {
-        if (failure != nullptr)
-            *failure = errnoStatus("open", path);
-        return std::nullopt;
-    }
+    if (!descriptor.isOpen())
+        return errnoStatus("open", path);
     return OpenFolder(std::move(descriptor));
 }
 
@@ -260,7 +255,7 @@ std::vector<FolderEntry> OpenFolder::sortedEntries() const
 {
     std::vector<FolderEntry> entries;
     // The stream gets a descriptor of its own, so that this folder stays open after it is closed.
-    std::optional<FolderStream> stream = openFolder(descriptor_.get(), ".", 0);
+    Result<FolderStream> stream = openFolder(descriptor_.get(), ".", 0);
     if (!stream)
         return entries;
     while (const dirent* item = ::readdir(stream->get())) {
@@ -304,13 +299,13 @@ bool useOwnDescriptorTable()
 #endif
 }
 
-std::optional<QStringList> folderEntryNames(const QString& folder)
+Result<QStringList> folderEntryNames(const QString& folder)
 {
     if (!isUsablePath(folder))
-        return std::nullopt;
-    std::optional<FolderStream> stream = openFolder(AT_FDCWD, toNativePath(folder).constData(), 0);
+        return Status::failure(ENOENT, QStringLiteral("opendir: empty path, or a NUL in it"));
+    Result<FolderStream> stream = openFolder(AT_FDCWD, toNativePath(folder).constData(), 0);
     if (!stream)
-        return std::nullopt;
+        return stream.status();
     QStringList names;
     for (;;) {
         errno = 0;
@@ -322,7 +317,7 @@ std::optional<QStringList> folderEntryNames(const QString& folder)
     }
     // A listing cut short by a read error would be passed off as complete.
     if (errno != 0)
-        return std::nullopt;
+        return errnoStatus("readdir", folder);
     return names;
 }
 

@@ -5,6 +5,7 @@
 #include "brenvo/Export.h"
 
 #include "platform/FileSystem.h"
+#include "platform/Result.h"
 #include "platform/Status.h"
 
 #include <QString>
@@ -89,9 +90,9 @@ struct FolderEntry {
 // the files and folders below it, named relative to it.
 class OpenFolder {
 public:
-    // Opens the folder at path (a final link followed). Fails when it is no folder or cannot be
-    // opened.
-    [[nodiscard]] static std::optional<OpenFolder> open(const QString& path, Status* failure = nullptr);
+    // Opens the folder at path (a final link followed). Fails, saying why, when it is no folder or
+    // cannot be opened.
+    [[nodiscard]] static Result<OpenFolder> open(const QString& path);
 
     // Opens the entry name of this folder, a real folder only: a link to a folder is not followed.
     [[nodiscard]] std::optional<OpenFolder> openChild(const std::string& name) const;
@@ -129,7 +130,8 @@ private:
 [[nodiscard]] bool useOwnDescriptorTable();
 
 // The names directly inside folder, hidden ones included, without "." and "..", in the file
-// system's order. Nullopt when folder is missing, not a folder or cannot be read.
-[[nodiscard]] std::optional<QStringList> folderEntryNames(const QString& folder);
+// system's order. Fails, with the errno of the call that failed, when folder is missing, not a
+// folder or cannot be read to its end.
+[[nodiscard]] Result<QStringList> folderEntryNames(const QString& folder);
 
 }  // namespace platform

@@ -7,7 +7,7 @@
 
 #include <unistd.h>
 
-namespace platform {
+namespace platform BRENVO_EXPORT {
 
 QString executablePath()
 {

@@ -5,6 +5,7 @@
 #include "brenvo/Export.h"
 
 #include "platform/Descriptor.h"
+#include "platform/Result.h"
 #include "platform/Status.h"
 
 #include <QByteArray>
@@ -18,10 +19,10 @@ namespace platform BRENVO_EXPORT {
 // A descriptor open for writing; closed when the handle goes, if close() was not called.
 class FileHandle {
 public:
-    // Opens an existing item for writing at offset 0, neither creating nor truncating it.
-    // Nullopt when it cannot be opened for writing: missing, a folder, no permission, read-only,
-    // a named pipe that nobody reads.
-    [[nodiscard]] static std::optional<FileHandle> openForWriting(const QString& path);
+    // Opens an existing item for writing at offset 0, neither creating nor truncating it. Fails,
+    // saying why, when it cannot be opened for writing: missing, a folder, no permission,
+    // read-only, a named pipe that nobody reads.
+    [[nodiscard]] static Result<FileHandle> openForWriting(const QString& path);
 
     // Takes over a descriptor that is open already; the handle closes it.
     [[nodiscard]] static FileHandle adopt(int descriptor, QString path)

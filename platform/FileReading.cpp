@@ -11,7 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace platform {
+namespace platform BRENVO_EXPORT {
 
 Status readFileInPieces(const QString& path, std::span<std::byte> buffer,
                         const std::function<void(std::span<const std::byte>)>& consume)

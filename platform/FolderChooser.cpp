@@ -19,7 +19,7 @@
 
 #include <algorithm>
 
-namespace platform {
+namespace platform BRENVO_EXPORT {
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 
-namespace platform {
+namespace platform BRENVO_EXPORT {
 
 FolderLock::FolderLock(Descriptor descriptor, State state, Status status)
     : descriptor_(std::move(descriptor)), state_(state), status_(std::move(status))

@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <vector>
 
-namespace platform {
+namespace platform BRENVO_EXPORT {
 namespace {
 
 Status clash(const QString& path, const char* what)
@@ -19,7 +19,7 @@ Status clash(const QString& path, const char* what)
 
 Status checkMerge(const QString& staged, const QString& destination)
 {
-    const std::optional<QStringList> names = folderEntryNames(staged);
+    const Result<QStringList> names = folderEntryNames(staged);
     if (!names)
         return Status::failure(EIO, QStringLiteral("cannot list the staged folder %1").arg(staged));
     for (const QString& name : *names) {
@@ -49,7 +49,7 @@ public:
 
     Status into(const QString& staged, const QString& destination)
     {
-        std::optional<QStringList> names = folderEntryNames(staged);
+        Result<QStringList> names = folderEntryNames(staged);
         if (!names)
             return Status::failure(EIO, QStringLiteral("cannot list the staged folder %1").arg(staged));
         names->sort();  // the same order on every file system

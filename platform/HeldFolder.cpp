@@ -12,7 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace platform {
+namespace platform BRENVO_EXPORT {
 namespace {
 
 bool isDotOrDotDot(const char* name)
@@ -27,26 +27,24 @@ Status entryStatus(const char* call, const HeldFolder& folder, const QByteArray&
 
 }  // namespace
 
-std::optional<HeldFolder> HeldFolder::open(const QString& path)
+Result<HeldFolder> HeldFolder::open(const QString& path)
 {
-    if (!isUsablePath(path)) {
-        errno = ENOENT;
-        return std::nullopt;
-    }
+    if (!isUsablePath(path))
+        return Status::failure(ENOENT, QStringLiteral("open(%1): empty path, or a NUL in it").arg(path));
     Descriptor descriptor(retryOnInterrupt(
         [&] { return ::open(toNativePath(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); }));
     if (!descriptor.isOpen())
-        return std::nullopt;
+        return errnoStatus("open", path);
     return HeldFolder(std::move(descriptor), path);
 }
 
-std::optional<HeldFolder> HeldFolder::openFolder(const QByteArray& name) const
+Result<HeldFolder> HeldFolder::openFolder(const QByteArray& name) const
 {
     Descriptor descriptor(retryOnInterrupt([&] {
         return ::openat(descriptor_.get(), name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     }));
     if (!descriptor.isOpen())
-        return std::nullopt;
+        return entryStatus("open", *this, name);
     return HeldFolder(std::move(descriptor), pathOf(name));
 }
 
@@ -55,15 +53,15 @@ QString HeldFolder::pathOf(const QByteArray& name) const
     return joinPath(path_, fromNativePath(name));
 }
 
-std::optional<std::vector<HeldEntry>> HeldFolder::entries() const
+Result<std::vector<HeldEntry>> HeldFolder::entries() const
 {
     // A descriptor of its own: one made by dup would share the read position with ours.
     Descriptor own(retryOnInterrupt([&] { return ::openat(descriptor_.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); }));
     if (!own.isOpen())
-        return std::nullopt;
+        return errnoStatus("opendir", path_);
     DIR* stream = ::fdopendir(own.get());
     if (stream == nullptr)
-        return std::nullopt;
+        return errnoStatus("opendir", path_);
     (void)own.release();
     std::vector<HeldEntry> found;
     for (;;) {
@@ -89,7 +87,7 @@ std::optional<std::vector<HeldEntry>> HeldFolder::entries() const
     ::closedir(stream);
     if (readError != 0) {
         errno = readError;
-        return std::nullopt;
+        return errnoStatus("readdir", path_);
     }
     return found;
 }

@@ -6,6 +6,7 @@
 
 #include "platform/Descriptor.h"
 #include "platform/FileSystem.h"
+#include "platform/Result.h"
 #include "platform/Status.h"
 
 #include <QByteArray>
@@ -29,12 +30,12 @@ struct HeldEntry {
 // through the descriptor.
 class HeldFolder {
 public:
-    // Opens the folder at path; a final link to a folder is followed. nullopt (errno set) when it
+    // Opens the folder at path; a final link to a folder is followed. Fails, saying why, when it
     // is missing, not a folder or cannot be opened.
-    [[nodiscard]] static std::optional<HeldFolder> open(const QString& path);
+    [[nodiscard]] static Result<HeldFolder> open(const QString& path);
 
     // Opens the folder name directly inside this one; a link there is never followed.
-    [[nodiscard]] std::optional<HeldFolder> openFolder(const QByteArray& name) const;
+    [[nodiscard]] Result<HeldFolder> openFolder(const QByteArray& name) const;
 
     // The path the folder was opened by.
     [[nodiscard]] const QString& path() const { return path_; }
@@ -43,9 +44,9 @@ public:
     // The open descriptor, valid while this object lives.
     [[nodiscard]] int descriptor() const { return descriptor_.get(); }
 
-    // The entries, hidden ones included, without "." and "..", in the file system's order; nullopt
+    // The entries, hidden ones included, without "." and "..", in the file system's order; fails
     // when the folder cannot be read to its end.
-    [[nodiscard]] std::optional<std::vector<HeldEntry>> entries() const;
+    [[nodiscard]] Result<std::vector<HeldEntry>> entries() const;
 
     // The kind of the entry itself, a link not followed (lstat).
     [[nodiscard]] ItemKind kindOf(const QByteArray& name) const;

@@ -3,7 +3,7 @@
 
 #include <QCoreApplication>
 
-namespace platform {
+namespace platform BRENVO_EXPORT {
 
 QString localizedString(const QString& key, const QString& value, const QString& table)
 {

@@ -11,7 +11,7 @@
 #include <errno.h>
 #include <unistd.h>
 
-namespace platform {
+namespace platform BRENVO_EXPORT {
 namespace {
 
 std::mutex& captureMutex()

@@ -9,7 +9,7 @@
 #include <stdio.h>
 #include <sys/stat.h>
 
-namespace platform {
+namespace platform BRENVO_EXPORT {
 
 Status moveItem(const QString& from, const QString& to)
 {

@@ -12,7 +12,7 @@
 #include <linux/if_packet.h>
 #include <sys/socket.h>
 
-namespace platform {
+namespace platform BRENVO_EXPORT {
 namespace {
 
 struct FreeInterfaceList {

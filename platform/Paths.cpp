@@ -9,7 +9,7 @@
 
 #include <vector>
 
-namespace platform {
+namespace platform BRENVO_EXPORT {
 namespace {
 
 // Looks a home folder up in the user database; an empty name means the real user.

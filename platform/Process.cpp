@@ -5,6 +5,7 @@
 #include "platform/Descriptor.h"
 #include "platform/Paths.h"
 #include "platform/RetryOnInterrupt.h"
+#include "platform/TextDecoding.h"
 #include "platform/ThreadSanitizerBuild.h"
 
 #include <algorithm>
@@ -36,7 +37,7 @@ extern char** environ;
 #define BRENVO_SPAWN_WITH_POSIX_SPAWN 1
 #endif
 
-namespace platform {
+namespace platform BRENVO_EXPORT {
 namespace {
 
 // Large reads keep the drain loop to a few system calls per pipe-full.
@@ -417,67 +418,128 @@ Status drainPipes(PendingInput input, Pipe* outputPipe, QByteArray& output, Pipe
     }
 }
 
+// The program, its arguments and its working folder as the bytes the system takes.
+struct NativeCommand {
+    QByteArray program;
+    QByteArray workingFolder;
+    std::vector<QByteArray> arguments;  // argv[0], the program, onwards
+};
+
+// Nullopt when any of the texts holds a NUL: the system takes each as a C string, and a NUL
+// inside would silently cut it short and run something other than what was asked for.
+[[nodiscard]] std::optional<NativeCommand> nativeCommand(const ProcessRequest& request)
+{
+    NativeCommand command;
+    command.program = toNativePath(request.program);
+    command.workingFolder = toNativePath(request.workingFolder);
+    command.arguments.reserve(static_cast<size_t>(request.arguments.size()) + 1);
+    command.arguments.push_back(command.program);
+    for (const QString& argument : request.arguments)
+        command.arguments.push_back(toNativePath(argument));
+    const auto holdsNul = [](const QByteArray& bytes) { return bytes.contains('\0'); };
+    if (holdsNul(command.workingFolder) || std::any_of(command.arguments.begin(), command.arguments.end(), holdsNul))
+        return std::nullopt;
+    return command;
+}
+
+// The null-terminated argument vector execve takes, pointing into arguments, which must outlive it.
+[[nodiscard]] std::vector<char*> argumentVector(std::vector<QByteArray>& arguments)
+{
+    std::vector<char*> argv;
+    argv.reserve(arguments.size() + 1);
+    for (QByteArray& argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    return argv;
+}
+
+// The pipes of the streams the request captures or feeds; the others stay closed.
+struct ChildPipes {
+    Pipe input;
+    Pipe output;
+    Pipe error;
+};
+
+Status makePipes(const ProcessRequest& request, ChildPipes& pipes)
+{
+    if (request.standardInput) {
+        if (Status status = makeInputPipe(pipes.input); !status)
+            return status;
+    }
+    if (request.standardOutput == ChildStream::Capture) {
+        if (Status status = makePipe(pipes.output); !status)
+            return status;
+    }
+    if (request.standardError == ChildStream::Capture) {
+        if (Status status = makePipe(pipes.error); !status)
+            return status;
+    }
+    return Status::success();
+}
+
+// What the child is to do, pointing into command and argv, which must outlive it. An unmade pipe's
+// descriptor is -1, which leaves that stream the running program's own.
+[[nodiscard]] ChildSetup childSetup(const ProcessRequest& request, const NativeCommand& command,
+                                    std::vector<char*>& argv, const ChildPipes& pipes, Cancellation* cancellation)
+{
+    ChildSetup setup;
+    setup.program = command.program.constData();
+    setup.argv = argv.data();
+    setup.workingFolder = command.workingFolder.isEmpty() ? nullptr : command.workingFolder.constData();
+    setup.inputFd = pipes.input.readEnd.get();
+    setup.outputFd = pipes.output.writeEnd.get();
+    setup.errorFd = pipes.error.writeEnd.get();
+    // A child that is waited for dies with the program; one that is not may outlive it.
+    setup.endWithParent = request.wait == WaitForExit::Yes;
+    setup.ownProcessGroup = cancellation != nullptr;
+    return setup;
+}
+
+// Writes the request's input and drains the captured streams into the output.
+Status exchangeWithChild(const ProcessRequest& request, ChildPipes& pipes, ProcessOutput& output)
+{
+    PendingInput input;
+    if (request.standardInput)
+        input = {&pipes.input.writeEnd, QByteArrayView(*request.standardInput)};
+    const bool captureOutput = request.standardOutput == ChildStream::Capture;
+    const bool captureError = request.standardError == ChildStream::Capture;
+    return drainPipes(input, captureOutput ? &pipes.output : nullptr, output.standardOutput,
+                      captureError ? &pipes.error : nullptr, output.standardError);
+}
+
+// Lets the cancellation go of the child's group. That happens while its leader, ended but not yet
+// reaped, still holds the number, so a late cancel can never reach another program's group.
+void releaseGroup(Cancellation& cancellation, pid_t pid, const Status& drained)
+{
+    if (drained) {
+        siginfo_t ended{};
+        (void)retryOnInterrupt([&] { return ::waitid(P_PID, id_t(pid), &ended, WEXITED | WNOWAIT); });
+    }
+    cancellation.release(pid);
+}
+
 }  // namespace
 
 ProcessRun runProcess(const ProcessRequest& request)
 {
     ProcessRun run;
-    // The system takes each of these as a C string: a NUL inside would silently cut it short and
-    // run something other than what was asked for.
-    const QByteArray program = toNativePath(request.program);
-    const QByteArray workingFolder = toNativePath(request.workingFolder);
-    std::vector<QByteArray> argumentBytes;
-    argumentBytes.reserve(static_cast<size_t>(request.arguments.size()) + 1);
-    argumentBytes.push_back(program);
-    for (const QString& argument : request.arguments)
-        argumentBytes.push_back(toNativePath(argument));
-    const auto holdsNul = [](const QByteArray& bytes) { return bytes.contains('\0'); };
-    if (holdsNul(workingFolder) || std::any_of(argumentBytes.begin(), argumentBytes.end(), holdsNul)) {
+    std::optional<NativeCommand> command = nativeCommand(request);
+    if (!command) {
         run.status = failureOf(EINVAL, "text with a NUL", request.program);
         return run;
     }
+    ChildPipes pipes;
+    if (run.status = makePipes(request, pipes); !run.status)
+        return run;
 
-    const bool captureOutput = request.standardOutput == ChildStream::Capture;
-    const bool captureError = request.standardError == ChildStream::Capture;
-
-    Pipe inputPipe;
-    Pipe outputPipe;
-    Pipe errorPipe;
-    if (request.standardInput) {
-        if (run.status = makeInputPipe(inputPipe); !run.status)
-            return run;
-    }
-    if (captureOutput) {
-        if (run.status = makePipe(outputPipe); !run.status)
-            return run;
-    }
-    if (captureError) {
-        if (run.status = makePipe(errorPipe); !run.status)
-            return run;
-    }
-
-    std::vector<char*> argv;
-    argv.reserve(argumentBytes.size() + 1);
-    for (QByteArray& argument : argumentBytes)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
-
-    ChildSetup setup;
-    setup.program = program.constData();
-    setup.argv = argv.data();
-    setup.workingFolder = workingFolder.isEmpty() ? nullptr : workingFolder.constData();
-    setup.inputFd = request.standardInput ? inputPipe.readEnd.get() : -1;
-    setup.outputFd = captureOutput ? outputPipe.writeEnd.get() : -1;
-    setup.errorFd = captureError ? errorPipe.writeEnd.get() : -1;
-    // A child that is waited for dies with the program; one that is not may outlive it.
-    setup.endWithParent = request.wait == WaitForExit::Yes;
     // Under a cancellation a waited child leads its own process group, which the cancellation ends.
     Cancellation* const cancellation = request.wait == WaitForExit::Yes ? CancellationScope::current() : nullptr;
     if (cancellation != nullptr && cancellation->isCancelled()) {
         run.status = failureOf(ECANCELED, "cancelled before the start of", request.program);
         return run;
     }
-    setup.ownProcessGroup = cancellation != nullptr;
+    std::vector<char*> argv = argumentVector(command->arguments);
+    ChildSetup setup = childSetup(request, *command, argv, pipes, cancellation);
     const char* failedCall = nullptr;
     const std::optional<pid_t> spawned = spawnChild(setup, failedCall);
     if (!spawned) {
@@ -490,35 +552,59 @@ ProcessRun runProcess(const ProcessRequest& request)
 
     // Only the child may hold the writing ends now, so its exit brings the end of each pipe; and
     // only the child holds the reading end of its input, so a child gone brings EPIPE.
-    inputPipe.readEnd.reset();
-    outputPipe.writeEnd.reset();
-    errorPipe.writeEnd.reset();
+    pipes.input.readEnd.reset();
+    pipes.output.writeEnd.reset();
+    pipes.error.writeEnd.reset();
 
-    PendingInput input;
-    if (request.standardInput)
-        input = {&inputPipe.writeEnd, QByteArrayView(*request.standardInput)};
-    run.status = drainPipes(input, captureOutput ? &outputPipe : nullptr, run.output.standardOutput,
-                            captureError ? &errorPipe : nullptr, run.output.standardError);
-    if (cancellation != nullptr) {
-        // The group is let go while its leader, ended but not yet reaped, still holds the number,
-        // so a late cancel can never reach another program's group.
-        if (run.status) {
-            siginfo_t ended{};
-            (void)retryOnInterrupt([&] { return ::waitid(P_PID, id_t(pid), &ended, WEXITED | WNOWAIT); });
-        }
-        cancellation->release(pid);
-    }
+    run.status = exchangeWithChild(request, pipes, run.output);
+    if (cancellation != nullptr)
+        releaseGroup(*cancellation, pid, run.status);
     if (run.status && request.wait == WaitForExit::Yes) {
         waitForChild(pid, run.output);
     } else {
         // After a failed read the child may be blocked on a pipe nobody reads; closing our ends
         // lets it end, and it is reaped in the background.
-        inputPipe.writeEnd.reset();
-        outputPipe.readEnd.reset();
-        errorPipe.readEnd.reset();
+        pipes.input.writeEnd.reset();
+        pipes.output.readEnd.reset();
+        pipes.error.readEnd.reset();
         releaseChild(pid);
     }
     return run;
+}
+
+JudgedRun judgeRun(ProcessRun run, SuccessRule rule)
+{
+    JudgedRun judged;
+    judged.status = std::move(run.status);
+    judged.output = std::move(run.output);
+    if (!judged.status)
+        return judged;
+    judged.outputText = decodeUtf8(judged.output.standardOutput);
+    judged.errorText = decodeUtf8(judged.output.standardError);
+    const bool exitedWithZero = judged.output.exitCode == 0;
+    const bool quiet = judged.errorText.isEmpty();
+    switch (rule) {
+        case SuccessRule::ExitCodeZero:
+            judged.succeeded = exitedWithZero;
+            break;
+        case SuccessRule::QuietStandardError:
+            judged.succeeded = quiet;
+            break;
+        case SuccessRule::CleanExit:
+            judged.succeeded = exitedWithZero && quiet && !judged.outputText.isNull();
+            break;
+    }
+    return judged;
+}
+
+JudgedRun runShell(const QString& commandLine, SuccessRule rule)
+{
+    ProcessRequest request;
+    request.program = QStringLiteral("/bin/sh");
+    request.arguments = QStringList{QStringLiteral("-c")};
+    if (!commandLine.isNull())
+        request.arguments.append(commandLine);
+    return judgeRun(runProcess(request), rule);
 }
 
 }  // namespace platform

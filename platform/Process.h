@@ -78,4 +78,37 @@ struct [[nodiscard]] ProcessRun {
 // the call fails with ECANCELED.
 [[nodiscard]] ProcessRun runProcess(const ProcessRequest& request);
 
+// What makes a finished run a success, for the callers that run a command line and keep or drop
+// its output as a whole. Standard error "holds text" when it decodes as UTF-8 to one or more
+// characters: bytes that are not valid UTF-8 count as nothing written.
+enum class SuccessRule {
+    // The exit code is 0; standard error may hold anything. A child ended by a signal fails.
+    ExitCodeZero,
+    // Standard error holds no text, whatever the exit code: `exit 3` succeeds, a command that
+    // works but warns fails.
+    QuietStandardError,
+    // All of these: the exit code is 0, standard error holds no text and standard output is
+    // valid UTF-8.
+    CleanExit,
+};
+
+// A run judged by a SuccessRule, with both captured streams decoded once.
+struct [[nodiscard]] JudgedRun {
+    Status status;          // failure: the child could not be started, or its pipes not read
+    ProcessOutput output;   // the bytes as runProcess gathered them
+    QString outputText;     // standard output decoded as UTF-8: "" when empty, null when not UTF-8
+    QString errorText;      // standard error decoded the same way
+    bool succeeded = false; // status is a success and the rule holds
+};
+
+// Judges a finished run by the rule, decoding its streams once; a failed status never succeeds.
+[[nodiscard]] JudgedRun judgeRun(ProcessRun run, SuccessRule rule);
+
+// Runs commandLine with "/bin/sh -c", unchanged (callers quote what they put into it:
+// quoteForShell), both streams captured and the shell waited for, as runProcess does (a
+// CancellationScope ends it), then judges the run by the rule. A null command line gives the
+// shell "-c" alone, which it refuses; an empty one runs nothing and exits 0. Nothing is logged:
+// what a failure means is the caller's to say.
+[[nodiscard]] JudgedRun runShell(const QString& commandLine, SuccessRule rule);
+
 }  // namespace platform

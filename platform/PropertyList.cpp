@@ -9,7 +9,7 @@
 
 #include <limits>
 
-namespace platform {
+namespace platform BRENVO_EXPORT {
 namespace {
 
 // Deeper nesting than any real list has; stops a hostile document from exhausting the stack.

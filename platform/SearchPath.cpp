@@ -6,7 +6,7 @@
 
 #include <QStringList>
 
-namespace platform {
+namespace platform BRENVO_EXPORT {
 
 QString findProgramOnPath(const QString& name)
 {

@@ -1,7 +1,7 @@
 // Quoting values for the system shell.
 #include "platform/ShellQuoting.h"
 
-namespace platform {
+namespace platform BRENVO_EXPORT {
 
 QString quoteForShell(const QString& value)
 {

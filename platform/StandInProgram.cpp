@@ -18,7 +18,7 @@ extern "C" {
 __attribute__((weak)) extern const char brenvo_recorded_program_folder[];
 }
 
-namespace platform {
+namespace platform BRENVO_EXPORT {
 
 namespace {
 

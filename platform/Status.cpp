@@ -4,7 +4,7 @@
 #include <cerrno>
 #include <cstring>
 
-namespace platform {
+namespace platform BRENVO_EXPORT {
 
 Status errnoStatus(const char* call, const QString& path)
 {

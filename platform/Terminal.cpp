@@ -8,7 +8,7 @@
 #include <pthread.h>
 #include <unistd.h>
 
-namespace platform {
+namespace platform BRENVO_EXPORT {
 namespace {
 
 sigset_t interruptSet()

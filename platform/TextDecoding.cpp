@@ -5,7 +5,7 @@
 
 #include <QStringDecoder>
 
-namespace platform {
+namespace platform BRENVO_EXPORT {
 
 QString decodeUtf8(const QByteArray& bytes)
 {

@@ -12,7 +12,7 @@
 
 #include <iconv.h>
 
-namespace platform {
+namespace platform BRENVO_EXPORT {
 namespace {
 
 // QString's own units, so the text side needs no copy; also the order of the marked encodings.

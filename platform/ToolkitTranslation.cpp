@@ -6,7 +6,7 @@
 #include <QLocale>
 #include <QTranslator>
 
-namespace platform {
+namespace platform BRENVO_EXPORT {
 
 bool loadToolkitTranslation(const QString& language)
 {

@@ -7,7 +7,7 @@
 #include <unistd.h>
 #include <sys/stat.h>
 
-namespace platform {
+namespace platform BRENVO_EXPORT {
 
 std::optional<QString> createUniqueFolder(const QString& prefix)
 {

@@ -10,7 +10,7 @@
 #include <memory>
 #include <new>
 
-namespace platform {
+namespace platform BRENVO_EXPORT {
 namespace {
 
 std::atomic<long long> connectTimeoutMs{UrlReadTimeouts{}.connect.count()};

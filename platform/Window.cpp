@@ -8,7 +8,7 @@
 #include <QVariant>
 #include <QWidget>
 
-namespace platform {
+namespace platform BRENVO_EXPORT {
 namespace {
 
 // The application object's property that holds the main window, weakly.

@@ -1,7 +1,7 @@
 // Window frames between the y-up and the y-down screen spaces.
 #include "platform/WindowPlacement.h"
 
-namespace platform {
+namespace platform BRENVO_EXPORT {
 
 // The conversion is its own inverse: the lower edge of one space is the upper edge of the other.
 Frame toYUp(const Frame& yDown, double primaryScreenHeight)

@@ -9,6 +9,7 @@
 #include "platform/Paths.h"
 #include "platform/UniqueFolder.h"
 #include "platform/Utf8ThreadLocale.h"
+#include "platform/ZipArchiveReader.h"
 #include "platform/ZipRecords.h"
 
 #include <archive.h>
@@ -29,54 +30,17 @@
 #include <locale.h>
 #include <sys/stat.h>
 
-namespace platform {
+namespace platform BRENVO_EXPORT {
 namespace {
 
-struct ReaderFree {
-    void operator()(archive* reader) const { archive_read_free(reader); }
-};
 struct WriterFree {
     void operator()(archive* writer) const { archive_write_free(writer); }
 };
-using Reader = std::unique_ptr<archive, ReaderFree>;
 using Writer = std::unique_ptr<archive, WriterFree>;
 
 Status failure(const QString& reason)
 {
     return Status::failure(EINVAL, reason);
-}
-
-Status archiveFailure(archive* handle, const char* what)
-{
-    const char* detail = archive_error_string(handle);
-    return Status::failure(archive_errno(handle) > 0 ? archive_errno(handle) : EIO,
-                           QString::fromLatin1(what) + (detail != nullptr ? QStringLiteral(": ") + QString::fromUtf8(detail) : QString()));
-}
-
-// Opens the archive for reading with the one reader that reads it as checkZipEntryNames did. With
-// a header character set, names without the UTF-8 flag are converted from it; without one they
-// come as their stored bytes.
-Reader openZip(const QByteArray& path, ZipReading reading, const char* headerCharset, Status& status)
-{
-    Reader reader(archive_read_new());
-    if (!reader) {
-        status = Status::failure(ENOMEM, QStringLiteral("cannot set up the archive reader"));
-        return nullptr;
-    }
-    if (reading == ZipReading::CentralDirectory)
-        archive_read_support_format_zip_seekable(reader.get());
-    else
-        archive_read_support_format_zip_streamable(reader.get());
-    if (headerCharset != nullptr &&
-        archive_read_set_format_option(reader.get(), "zip", "hdrcharset", headerCharset) != ARCHIVE_OK) {
-        status = archiveFailure(reader.get(), "cannot read names as code page 932");
-        return nullptr;
-    }
-    if (archive_read_open_filename(reader.get(), path.constData(), 256 * 1024) != ARCHIVE_OK) {
-        status = archiveFailure(reader.get(), "not a readable ZIP archive");
-        return nullptr;
-    }
-    return reader;
 }
 
 bool isSeparator(char c)
@@ -152,19 +116,25 @@ struct PlannedEntry {
     std::optional<std::pair<time_t, long>> accessed;
 };
 
+// Where planEntries takes a name's stored bytes from when converting it fails.
+enum class StoredNames {
+    FromRecordWalk,  // the walk over the records (names.places)
+    FromRawReader,   // a second reader that does not convert, read side by side
+};
+
 // Reads every header once, with names converted from code page 932. Where converting a name
-// fails, its stored bytes are the name: those the walk over the records found (names.places),
-// or, with withRawReader, those of a second reader that does not convert, read side by side.
-// Without one, nameBytesMissing says whether the walk met the entries other than libarchive
-// hands them over, so that the plan must be made again with it.
-Status planEntries(const QByteArray& archivePath, const ZipNameCheck& names, bool withRawReader,
+// fails, its stored bytes are the name, taken as storedNames says. From the record walk,
+// nameBytesMissing says whether the walk met the entries other than libarchive hands them over,
+// so that the plan must be made again from the raw reader.
+Status planEntries(const QByteArray& archivePath, const ZipNameCheck& names, StoredNames storedNames,
                    std::vector<PlannedEntry>& plan, bool& nameBytesMissing)
 {
     Status status = Status::success();
-    const Reader converted = openZip(archivePath, names.reading, "CP932", status);
+    const ArchiveReader converted = openZip(archivePath, names.reading, "CP932", status);
     if (!converted)
         return status;
-    const Reader raw = withRawReader ? openZip(archivePath, names.reading, nullptr, status) : nullptr;
+    const bool withRawReader = storedNames == StoredNames::FromRawReader;
+    const ArchiveReader raw = withRawReader ? openZip(archivePath, names.reading, nullptr, status) : nullptr;
     if (withRawReader && !raw)
         return status;
     bool tookStoredBytes = false;
@@ -332,7 +302,7 @@ Status unpackInto(const QByteArray& archivePath, ZipReading reading, const std::
                   const QByteArray& stagingFolder)
 {
     Status status = Status::success();
-    const Reader reader = openZip(archivePath, reading, nullptr, status);
+    const ArchiveReader reader = openZip(archivePath, reading, nullptr, status);
     if (!reader)
         return status;
     const Writer writer = openDiskWriter(status);
@@ -511,7 +481,7 @@ Status unpackInParallel(const QByteArray& archivePath, const std::vector<Planned
     if (std::any_of(plan.begin(), plan.end(), [](const PlannedEntry& planned) {
             return !planned.relativePath.isEmpty() && isOfKinds(planned, EntryKinds::FoldersAndLinks);
         })) {
-        const Reader reader = openZip(archivePath, ZipReading::CentralDirectory, nullptr, status);
+        const ArchiveReader reader = openZip(archivePath, ZipReading::CentralDirectory, nullptr, status);
         if (!reader)
             return status;
         if (Status written = writeEntries(reader.get(), writer.get(), plan, 0, plan.size(), EntryKinds::FoldersAndLinks,
@@ -579,11 +549,11 @@ Status unpackZipArchive(const QString& archivePath, const QString& destination)
         return names.status;
     std::vector<PlannedEntry> plan;
     bool nameBytesMissing = false;
-    if (Status planned = planEntries(archiveBytes, names, false, plan, nameBytesMissing); !planned)
+    if (Status planned = planEntries(archiveBytes, names, StoredNames::FromRecordWalk, plan, nameBytesMissing); !planned)
         return planned;
     if (nameBytesMissing) {
         plan.clear();
-        if (Status planned = planEntries(archiveBytes, names, true, plan, nameBytesMissing); !planned)
+        if (Status planned = planEntries(archiveBytes, names, StoredNames::FromRawReader, plan, nameBytesMissing); !planned)
             return planned;
     }
 
@@ -605,7 +575,7 @@ Status unpackZipArchive(const QString& archivePath, const QString& destination)
     // A failed merge moves every replaced item back out of the aside folder; one it could not move
     // back is the user's only copy, so the staging folder is kept rather than deleted with it.
     if (!result && itemKindNoFollow(aside) == ItemKind::Folder) {
-        const std::optional<QStringList> notMovedBack = folderEntryNames(aside);
+        const Result<QStringList> notMovedBack = folderEntryNames(aside);
         if (!notMovedBack || !notMovedBack->isEmpty()) {
             result.message += QStringLiteral("; replaced items that could not be put back are kept in ") + aside;
             return result;

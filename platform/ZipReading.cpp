@@ -4,6 +4,7 @@
 
 #include "platform/Paths.h"
 #include "platform/Utf8ThreadLocale.h"
+#include "platform/ZipArchiveReader.h"
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -12,40 +13,8 @@
 #include <cerrno>
 #include <memory>
 
-namespace platform {
+namespace platform BRENVO_EXPORT {
 namespace {
-
-struct ReaderFree {
-    void operator()(archive* reader) const { archive_read_free(reader); }
-};
-using Reader = std::unique_ptr<archive, ReaderFree>;
-
-Status archiveFailure(archive* handle, const char* what)
-{
-    const char* detail = archive_error_string(handle);
-    return Status::failure(archive_errno(handle) > 0 ? archive_errno(handle) : EIO,
-                           QString::fromLatin1(what) + (detail != nullptr ? QStringLiteral(": ") + QString::fromUtf8(detail) : QString()));
-}
-
-Reader openZip(const QByteArray& path, const char* headerCharset, Status& status)
-{
-    Reader reader(archive_read_new());
-    if (!reader) {
-        status = Status::failure(ENOMEM, QStringLiteral("cannot set up the archive reader"));
-        return nullptr;
-    }
-    archive_read_support_format_zip(reader.get());
-    if (headerCharset != nullptr &&
-        archive_read_set_format_option(reader.get(), "zip", "hdrcharset", headerCharset) != ARCHIVE_OK) {
-        status = archiveFailure(reader.get(), "cannot read names as code page 932");
-        return nullptr;
-    }
-    if (archive_read_open_filename(reader.get(), path.constData(), 256 * 1024) != ARCHIVE_OK) {
-        status = archiveFailure(reader.get(), "not a readable ZIP archive");
-        return nullptr;
-    }
-    return reader;
-}
 
 ZipEntryHeader::Kind kindOf(archive_entry* entry)
 {
@@ -73,10 +42,10 @@ Status readZipArchive(const QString& archivePath,
     const Utf8ThreadLocale utf8;
     const QByteArray path = toNativePath(archivePath);
     Status status = Status::success();
-    const Reader converted = openZip(path, "CP932", status);
+    const ArchiveReader converted = openZip(path, std::nullopt, "CP932", status);
     if (!converted)
         return status;
-    const Reader raw = openZip(path, nullptr, status);
+    const ArchiveReader raw = openZip(path, std::nullopt, nullptr, status);
     if (!raw)
         return status;
     for (;;) {

@@ -406,6 +406,74 @@ ZipNameCheck checkZipEntryNames(const QByteArray& archivePath)
     return check;
 }
 
+namespace {
+
+// Entries are read and inflated in blocks of this size.
+constexpr qint64 unpackBlock = 256 * 1024;
+
+// The unpacked bytes of one entry on their way to the sink, counted and summed as they pass, so
+// that an entry longer than its record stops at once and one of the wrong size or sum fails.
+class CheckedSink {
+public:
+    CheckedSink(const ZipEntryPlace& place, const std::function<Status(const char*, size_t)>& sink)
+        : place_(place), sink_(sink)
+    {
+    }
+
+    Status take(const char* bytes, size_t count)
+    {
+        crc_ = crc32(crc_, reinterpret_cast<const Bytef*>(bytes), static_cast<uInt>(count));
+        unpacked_ += static_cast<qint64>(count);
+        if (unpacked_ > place_.size)
+            return damaged(QStringLiteral("an entry is longer than its record says"));
+        return sink_(bytes, count);
+    }
+
+    [[nodiscard]] Status finish() const
+    {
+        if (unpacked_ != place_.size)
+            return damaged(QStringLiteral("an entry is shorter than its record says"));
+        if (crc_ != place_.crc)
+            return damaged(QStringLiteral("an entry's CRC-32 does not match its data"));
+        return Status::success();
+    }
+
+private:
+    const ZipEntryPlace& place_;
+    const std::function<Status(const char*, size_t)>& sink_;
+    uLong crc_ = crc32(0, nullptr, 0);
+    qint64 unpacked_ = 0;
+};
+
+// Inflates the first count bytes of input, handing what comes out to sink; ended tells whether the
+// deflated stream has reached its end.
+Status inflateBlock(z_stream& inflater, QByteArray& input, qint64 count, QByteArray& output, bool& ended,
+                    CheckedSink& sink)
+{
+    output.resize(unpackBlock);
+    inflater.next_in = reinterpret_cast<Bytef*>(input.data());
+    inflater.avail_in = static_cast<uInt>(count);
+    // Inflating goes on while there is input, or while output may still be pending.
+    do {
+        inflater.next_out = reinterpret_cast<Bytef*>(output.data());
+        inflater.avail_out = static_cast<uInt>(output.size());
+        const int result = inflate(&inflater, Z_NO_FLUSH);
+        if (result != Z_OK && result != Z_STREAM_END && result != Z_BUF_ERROR)
+            return damaged(QStringLiteral("an entry's deflated data is not valid"));
+        ended = result == Z_STREAM_END;
+        const size_t produced = static_cast<size_t>(output.size()) - inflater.avail_out;
+        if (produced > 0) {
+            if (Status handed = sink.take(output.constData(), produced); !handed)
+                return handed;
+        } else if (result == Z_BUF_ERROR) {
+            break;  // it wants more input
+        }
+    } while (!ended && (inflater.avail_in > 0 || inflater.avail_out == 0));
+    return Status::success();
+}
+
+}  // namespace
+
 ZipDataReader::ZipDataReader(const QByteArray& archivePath)
     : descriptor_(retryOnInterrupt([&] { return ::open(archivePath.constData(), O_RDONLY | O_CLOEXEC); }))
 {
@@ -416,84 +484,61 @@ ZipDataReader::ZipDataReader(const QByteArray& archivePath)
         descriptor_.reset();
 }
 
-Status ZipDataReader::unpack(const ZipEntryPlace& place, const std::function<Status(const char*, size_t)>& sink)
+Status ZipDataReader::readAt(qint64 offset, qint64 count)
 {
-    constexpr qint64 block = 256 * 1024;
-    const auto readAt = [&](qint64 offset, qint64 count) -> Status {
-        if (offset < 0 || count < 0 || offset > size_ || count > size_ - offset)
-            return damaged(QStringLiteral("an entry's data runs past the end of the file"));
-        input_.resize(count);
-        for (qint64 done = 0; done < count;) {
-            const ssize_t got = retryOnInterrupt([&] {
-                return ::pread(descriptor_.get(), input_.data() + done, static_cast<size_t>(count - done), offset + done);
-            });
-            if (got <= 0)
-                return Status::failure(got < 0 ? errno : EIO, QStringLiteral("cannot read the archive"));
-            done += got;
-        }
-        return Status::success();
-    };
+    if (offset < 0 || count < 0 || offset > size_ || count > size_ - offset)
+        return damaged(QStringLiteral("an entry's data runs past the end of the file"));
+    input_.resize(count);
+    for (qint64 done = 0; done < count;) {
+        const ssize_t got = retryOnInterrupt([&] {
+            return ::pread(descriptor_.get(), input_.data() + done, static_cast<size_t>(count - done), offset + done);
+        });
+        if (got <= 0)
+            return Status::failure(got < 0 ? errno : EIO, QStringLiteral("cannot read the archive"));
+        done += got;
+    }
+    return Status::success();
+}
+
+Status ZipDataReader::findData(const ZipEntryPlace& place, qint64& begin)
+{
     if (Status read = readAt(place.localHeader, localHeaderSize); !read)
         return read;
     if (input_.left(4) != localHeaderSignature)
         return damaged(QStringLiteral("no local header where the central directory says"));
-    qint64 at = place.localHeader + localHeaderSize + le16(input_.constData() + 26) + le16(input_.constData() + 28);
-    const qint64 end = at + place.storedSize;
-    if (place.storedSize < 0 || end > size_)
+    begin = place.localHeader + localHeaderSize + le16(input_.constData() + 26) + le16(input_.constData() + 28);
+    if (place.storedSize < 0 || begin + place.storedSize > size_)
         return damaged(QStringLiteral("an entry's data runs past the end of the file"));
+    return Status::success();
+}
+
+Status ZipDataReader::unpack(const ZipEntryPlace& place, const std::function<Status(const char*, size_t)>& sink)
+{
+    qint64 at = 0;
+    if (Status found = findData(place, at); !found)
+        return found;
+    const qint64 end = at + place.storedSize;
 
     z_stream inflater{};
     const bool deflated = place.method == 8;
     if (deflated && inflateInit2(&inflater, -MAX_WBITS) != Z_OK)
         return Status::failure(ENOMEM, QStringLiteral("cannot set up inflating"));
     const std::unique_ptr<z_stream, int (*)(z_stream*)> inflaterEnd(deflated ? &inflater : nullptr, inflateEnd);
-    uLong crc = crc32(0, nullptr, 0);
-    qint64 unpacked = 0;
-    const auto hand = [&](const char* bytes, size_t count) -> Status {
-        crc = crc32(crc, reinterpret_cast<const Bytef*>(bytes), static_cast<uInt>(count));
-        unpacked += static_cast<qint64>(count);
-        if (unpacked > place.size)
-            return damaged(QStringLiteral("an entry is longer than its record says"));
-        return sink(bytes, count);
-    };
+    CheckedSink checked(place, sink);
     bool ended = !deflated;
     while (at < end || (deflated && !ended)) {
-        const qint64 count = std::min(block, end - at);
+        const qint64 count = std::min(unpackBlock, end - at);
         if (count == 0)
             return damaged(QStringLiteral("an entry's data ends short"));
         if (Status read = readAt(at, count); !read)
             return read;
         at += count;
-        if (!deflated) {
-            if (Status handed = hand(input_.constData(), static_cast<size_t>(count)); !handed)
-                return handed;
-            continue;
-        }
-        output_.resize(block);
-        inflater.next_in = reinterpret_cast<Bytef*>(input_.data());
-        inflater.avail_in = static_cast<uInt>(count);
-        // Inflating goes on while there is input, or while output may still be pending.
-        do {
-            inflater.next_out = reinterpret_cast<Bytef*>(output_.data());
-            inflater.avail_out = static_cast<uInt>(output_.size());
-            const int result = inflate(&inflater, Z_NO_FLUSH);
-            if (result != Z_OK && result != Z_STREAM_END && result != Z_BUF_ERROR)
-                return damaged(QStringLiteral("an entry's deflated data is not valid"));
-            ended = result == Z_STREAM_END;
-            const size_t produced = output_.size() - inflater.avail_out;
-            if (produced > 0) {
-                if (Status handed = hand(output_.constData(), produced); !handed)
-                    return handed;
-            } else if (result == Z_BUF_ERROR) {
-                break;  // it wants more input
-            }
-        } while (!ended && (inflater.avail_in > 0 || inflater.avail_out == 0));
+        Status handed = deflated ? inflateBlock(inflater, input_, count, output_, ended, checked)
+                                 : checked.take(input_.constData(), static_cast<size_t>(count));
+        if (!handed)
+            return handed;
     }
-    if (unpacked != place.size)
-        return damaged(QStringLiteral("an entry is shorter than its record says"));
-    if (crc != place.crc)
-        return damaged(QStringLiteral("an entry's CRC-32 does not match its data"));
-    return Status::success();
+    return checked.finish();
 }
 
 }  // namespace platform

@@ -5,6 +5,7 @@
 #include "platform/Status.h"
 
 #include "platform/Descriptor.h"
+#include "platform/ZipArchiveReader.h"
 
 #include <QByteArray>
 
@@ -12,12 +13,6 @@
 #include <vector>
 
 namespace platform {
-
-// Which of libarchive's two ZIP readers reads the archive, the one that follows the central
-// directory (any archive with a usable end record) or the one that takes the local headers one
-// after another from the start (an archive without one). The caller registers only that reader,
-// so libarchive reads exactly the records checked here.
-enum class ZipReading { CentralDirectory, LocalHeaders };
 
 // One entry as the walk met it: its name as stored in its local header, and where its data lies
 // and what it unpacks to, as its central directory record says (read header by header, only the
@@ -63,6 +58,12 @@ public:
     [[nodiscard]] Status unpack(const ZipEntryPlace& place, const std::function<Status(const char*, size_t)>& sink);
 
 private:
+    // Reads count bytes at offset into input_; fails when they do not lie within the file.
+    [[nodiscard]] Status readAt(qint64 offset, qint64 count);
+    // Where the entry's stored data begins, after its local header; fails when the header is not
+    // where the record says or the data would run past the end of the file.
+    [[nodiscard]] Status findData(const ZipEntryPlace& place, qint64& begin);
+
     Descriptor descriptor_;
     qint64 size_ = 0;
     QByteArray input_;

@@ -27,7 +27,7 @@
 #include <time.h>
 #include <unistd.h>
 
-namespace platform {
+namespace platform BRENVO_EXPORT {
 namespace {
 
 // Files up to this size are compressed whole, in memory, on a worker; larger ones stream.

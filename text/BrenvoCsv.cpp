@@ -10,7 +10,7 @@
 
 #include <utility>
 
-namespace BrenvoCsv {
+namespace BrenvoCsv BRENVO_EXPORT {
 namespace {
 
 const QString comma = QStringLiteral(",");

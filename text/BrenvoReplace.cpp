@@ -10,7 +10,7 @@
 #include <cstring>
 #include <utility>
 
-namespace BrenvoReplace {
+namespace BrenvoReplace BRENVO_EXPORT {
 namespace {
 
 const QString carriageReturn = QStringLiteral("\r");

@@ -7,7 +7,7 @@
 
 #include <QStringView>
 
-namespace BrenvoTool {
+namespace BrenvoTool BRENVO_EXPORT {
 namespace {
 
 using BrenvoText::leadingInteger;

@@ -7,7 +7,7 @@
 #include "platform/ShellQuoting.h"
 #include "text/LeadingInteger.h"
 
-namespace Tool {
+namespace Tool BRENVO_EXPORT {
 namespace {
 
 // text as a basic regular expression that matches exactly its characters: "a.b" must not match

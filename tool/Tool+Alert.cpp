@@ -4,7 +4,7 @@
 #include "platform/AlertBox.h"
 #include "platform/Window.h"
 
-namespace Tool {
+namespace Tool BRENVO_EXPORT {
 namespace {
 
 const QString kYes = QStringLiteral("はい");

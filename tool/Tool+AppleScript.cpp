@@ -3,7 +3,7 @@
 
 #include "platform/script/Script.h"
 
-namespace Tool {
+namespace Tool BRENVO_EXPORT {
 namespace {
 
 // True when every double quote in the text is escaped, reading it as a literal's body reads:

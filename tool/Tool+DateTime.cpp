@@ -4,7 +4,7 @@
 #include "platform/Calendar.h"
 #include "platform/EmptyText.h"
 
-namespace Tool {
+namespace Tool BRENVO_EXPORT {
 
 QString nowDateTimeWithFormat(const QString& format)
 {

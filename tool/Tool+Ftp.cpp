@@ -7,7 +7,7 @@
 #include "platform/ZipExtraction.h"
 #include "tool/Tool+Task.h"
 
-namespace Tool {
+namespace Tool BRENVO_EXPORT {
 namespace {
 
 // The folder that holds the item at path: "/a/b.zip" -> "/a", "/b.zip" -> "/", "b.zip" -> ".".

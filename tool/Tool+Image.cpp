@@ -7,7 +7,7 @@
 #include "platform/StandInProgram.h"
 #include "text/IntValue.h"
 
-namespace Tool {
+namespace Tool BRENVO_EXPORT {
 namespace {
 
 const QString wideSignature = QStringLiteral("+[Tool(Image) jpegFileResizeWithPath:resizePath:resizeWidePix:compressQuality:]");

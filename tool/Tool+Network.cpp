@@ -5,7 +5,7 @@
 
 #include <cstdio>
 
-namespace Tool {
+namespace Tool BRENVO_EXPORT {
 
 std::optional<QList<QVariantMap>> getMACAddressArray()
 {

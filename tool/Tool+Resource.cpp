@@ -8,7 +8,7 @@
 
 #include <optional>
 
-namespace Tool {
+namespace Tool BRENVO_EXPORT {
 
 QString applicationVersion()
 {

@@ -7,41 +7,19 @@
 #include "platform/Paths.h"
 #include "platform/Process.h"
 #include "platform/ShellQuoting.h"
-#include "platform/TextDecoding.h"
 
-namespace Tool {
-namespace {
-
-// The shared result rule: standard output decoded first, then dropped when standard error
-// holds any text.
-QString shellResult(const platform::ProcessOutput& output, QString& errorText)
-{
-    QString result = platform::decodeUtf8(output.standardOutput);
-    errorText = platform::decodeUtf8(output.standardError);
-    if (!errorText.isEmpty())
-        return {};
-    return result;
-}
-
-}  // namespace
+namespace Tool BRENVO_EXPORT {
 
 QString simpleShell(const QString& commandLine, QString* err)
 {
-    platform::ProcessRequest request;
-    request.program = QStringLiteral("/bin/sh");
-    request.arguments = QStringList{QStringLiteral("-c")};
-    if (!commandLine.isNull())
-        request.arguments.append(commandLine);
-    const platform::ProcessRun run = platform::runProcess(request);
+    const platform::JudgedRun run = platform::runShell(commandLine, platform::SuccessRule::QuietStandardError);
     if (!run.status) {
         platform::log(QStringLiteral("simpleShell Exception!!! ") + platform::listForm(platform::callStackSymbols()));
         return {};
     }
-    QString errorText;
-    QString result = shellResult(run.output, errorText);
     if (err != nullptr)
-        *err = errorText;
-    return result;
+        *err = run.errorText;
+    return run.succeeded ? run.outputText : QString();
 }
 
 QString simpleShell(const QString& commandLine)
@@ -68,11 +46,9 @@ QString simpleShellWithLauchPath(const QString& launchPath, const QString& curre
         request.workingFolder = platform::expandTilde(currentDirPath);
     if (!argsStr.isEmpty())
         request.arguments = argsStr.split(u' ', Qt::KeepEmptyParts);
-    const platform::ProcessRun run = platform::runProcess(request);
-    if (!run.status)
-        return {};
-    QString errorText;
-    return shellResult(run.output, errorText);
+    const platform::JudgedRun run =
+        platform::judgeRun(platform::runProcess(request), platform::SuccessRule::QuietStandardError);
+    return run.succeeded ? run.outputText : QString();
 }
 
 }  // namespace Tool

@@ -8,7 +8,7 @@
 #include <QStringList>
 #include <QSysInfo>
 
-namespace Tool {
+namespace Tool BRENVO_EXPORT {
 
 QString operatingSystemVersionString()
 {

@@ -9,7 +9,7 @@
 #include <optional>
 #include <utility>
 
-namespace Tool {
+namespace Tool BRENVO_EXPORT {
 namespace {
 
 const QString homeShorthand = QStringLiteral("~");

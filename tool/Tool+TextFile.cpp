@@ -12,14 +12,14 @@
 
 #include <optional>
 
-namespace Tool {
+namespace Tool BRENVO_EXPORT {
 namespace {
 
 enum class WritePlace { AtEnd, FromStart };
 
 bool writeIntoExistingFile(const QString& path, const QString& text, quint64 encoding, WritePlace place)
 {
-    std::optional<platform::FileHandle> handle = platform::FileHandle::openForWriting(path);
+    platform::Result<platform::FileHandle> handle = platform::FileHandle::openForWriting(path);
     if (!handle)
         return false;
     const platform::ByteOrderMark mark = place == WritePlace::AtEnd && handle->size() > 0

@@ -9,7 +9,7 @@
 #include <cmath>
 #include <limits>
 
-namespace Tool {
+namespace Tool BRENVO_EXPORT {
 namespace {
 
 // value with the given number of decimals, then a blank and the unit. The C library does the

@@ -3,71 +3,25 @@
 
 #include "ArchiveListing.h"
 #include "DifferenceLines.h"
-#include "ImportSource.h"
+#include "PartialExport.h"
 #include "RunGuard.h"
 #include "TestHook.h"
 
-#include "platform/Cancellation.h"
+#include "texts/Texts.h"
+
 #include "platform/DirectoryWalk.h"
 #include "platform/FileSystem.h"
 #include "platform/Log.h"
-#include "platform/MoveItem.h"
 #include "platform/Paths.h"
 #include "platform/ZipWriting.h"
-#include "files/BrenvoPath.h"
 
-#include <cerrno>
 #include <optional>
 
 namespace Transfer {
 namespace {
 
-const QString kArchiveSuffix = QStringLiteral(".zip");
-const QString kNoMsg2 = QStringLiteral("");
-
 // Deflate's usual level, the one zip and most archivers use by default.
 constexpr int kCompressionLevel = 6;
-constexpr int kNameAttempts = 1000;
-
-void removePartialArchives(const QString& destination)
-{
-    const QString prefix = platform::lastPathComponent(partialArchivePrefix(destination));
-    const std::optional<QStringList> names = platform::folderEntryNames(destination);
-    if (!names)
-        return;
-    for (const QString& name : *names) {
-        const QString path = platform::joinPath(destination, name);
-        if (name.size() != prefix.size() + 6 + kArchiveSuffix.size() || !name.startsWith(prefix) ||
-            !name.endsWith(kArchiveSuffix) || platform::itemKindNoFollow(path) != platform::ItemKind::File)
-            continue;
-        if (const platform::Status removed = platform::removeTree(path); !removed)
-            platform::log(QStringLiteral("export: could not remove the partial archive %1: %2").arg(path, removed.message));
-    }
-}
-
-std::optional<QString> publishArchive(const QString& partial, const QString& destination)
-{
-    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-        const QString candidate = firstFreeExportArchive(destination);
-        const platform::Status moved = platform::moveItem(partial, candidate);
-        if (moved) {
-            if (const platform::Status synced = platform::syncFolderEntries(destination); !synced)
-                platform::log(QStringLiteral("export: could not sync %1: %2").arg(destination, synced.message));
-            return candidate;
-        }
-        if (moved.error != EEXIST) {
-            platform::log(QStringLiteral("export: could not name the archive: %1").arg(moved.message));
-            return std::nullopt;
-        }
-    }
-    return std::nullopt;
-}
-
-bool isCancelled(Conversation& conversation)
-{
-    const platform::Cancellation* cancellation = conversation.cancellation();
-    return cancellation != nullptr && cancellation->isCancelled();
-}
 
 // Writes one host folder, as entryFolder ("QLMaskPresetData/Mattes"), and all below it. False
 // (logged) at the first entry that cannot be written, or once the run is cancelled.
@@ -130,58 +84,34 @@ size_t differencesOfArchive(const QString& archive, const HostFolders& host, Con
     return differences;
 }
 
-}  // namespace
-
-QString firstFreeExportArchive(const QString& destination)
+Told cancelled()
 {
-    const QString basePath = platform::joinPath(destination, kExportFolderName);
-    const auto taken = [](const QString& path) {
-        return BrenvoPath::isFolderOrFilePath(path) || platform::isPresent(platform::itemKindNoFollow(path));
-    };
-    QString candidate = basePath + kArchiveSuffix;
-    for (int counter = 2; taken(candidate); ++counter)
-        candidate = basePath + u'-' + QString::number(counter) + kArchiveSuffix;
-    return candidate;
+    return {Outcome::Cancelled, Texts::kExportCancelledMsg, Texts::kPartialFileRemovedMsg2};
 }
 
-QString partialArchivePrefix(const QString& destination)
+Told copyFailed()
 {
-    return platform::joinPath(destination, u'.' + kExportFolderName + QStringLiteral("-partial-"));
+    return {Outcome::Failure, Texts::kCopyFailedMsg, Texts::kNoMsg2};
 }
 
-void exportArchiveInto(const QString& destination, const HostFolders& host, Conversation& conversation, CopyCheck check)
+// The archive export's steps once the lock is held: the archive written into a partial file, the
+// comparison, and the name it takes. The partial file is gone by the time the end is told, unless
+// it took its name.
+Told exportArchiveSteps(const QString& destination, const HostFolders& host, Conversation& conversation,
+                        CopyCheck check)
 {
-    if (liesInHostFolder(destination, host)) {
-        conversation.tell(Outcome::Failure, QStringLiteral("このフォルダは選択できません"),
-                          QStringLiteral("QuadraLoomのMattes・Presetsフォルダの中や、それらを含むフォルダは選択できません"));
-        return;
-    }
-    const RunGuard guard(host, conversation);
-    if (!guard.held() || refusedForLeftoversOfInterruptedRuns(host, conversation))
-        return;
     std::optional<platform::ZipWriter> writer;
     if (platform::createFolderWithParents(destination)) {
-        removePartialArchives(destination);
+        removePartialExports(destination, kArchiveExport);
         platform::Status created = platform::Status::success();
-        writer = platform::ZipWriter::create(partialArchivePrefix(destination), kArchiveSuffix, kCompressionLevel, created);
+        writer = platform::ZipWriter::create(partialArchivePrefix(destination), kArchiveExport.suffix, kCompressionLevel,
+                                             created);
         if (!writer)
             platform::log(QStringLiteral("export: %1").arg(created.message));
     }
-    if (!writer) {
-        conversation.tell(Outcome::Failure, QStringLiteral("出力フォルダが作成できません"),
-                          QStringLiteral("書き込み権限のあるフォルダを選択してください"));
-        return;
-    }
-    const QString partial = writer->path();
-    const auto removePartial = [&] {
-        if (const platform::Status removed = platform::removeTree(partial); !removed)
-            platform::log(QStringLiteral("export: could not remove %1: %2").arg(partial, removed.message));
-    };
-    const auto tellCancelled = [&] {
-        removePartial();
-        conversation.tell(Outcome::Cancelled, QStringLiteral("書き出しをキャンセルしました"),
-                          QStringLiteral("途中まで書き出したファイルは削除しました"));
-    };
+    if (!writer)
+        return {Outcome::Failure, Texts::kCannotCreateOutputMsg, Texts::kCannotCreateOutputMsg2};
+    PartialExport partial(writer->path(), kArchiveExport);
 
     conversation.copyStarting({host.mattes, host.presets}, {});
     qint64 files = 0;
@@ -198,41 +128,46 @@ void exportArchiveInto(const QString& destination, const HostFolders& host, Conv
         }
     }
     writer.reset();
-    if (isCancelled(conversation)) {
-        tellCancelled();
-        return;
-    }
-    if (!written) {
-        removePartial();
-        conversation.tell(Outcome::Failure, QStringLiteral("ファイルコピー失敗"), kNoMsg2);
-        return;
-    }
+    if (isCancelled(conversation))
+        return cancelled();
+    if (!written)
+        return copyFailed();
     stopForTestsAt("export-archived");
-    const size_t differences = check == CopyCheck::CompareWithSource ? differencesOfArchive(partial, host, conversation) : 0;
-    if (isCancelled(conversation)) {
-        tellCancelled();
+    const size_t differences = check == CopyCheck::CompareWithSource ? differencesOfArchive(partial.path(), host, conversation) : 0;
+    if (isCancelled(conversation))
+        return cancelled();
+    if (differences > 0)
+        return {Outcome::Failure, Texts::kExportedFilesDifferMsg, Texts::exportedFilesDifferMsg2(differences)};
+    if (!passPointOfNoReturn(conversation))
+        return cancelled();
+    const platform::Result<QString> archive = partial.publish(destination);
+    if (!archive)
+        return copyFailed();
+    return {Outcome::Success, Texts::kExportSucceededMsg, Texts::exportedAsFileMsg2(platform::lastPathComponent(*archive))};
+}
+
+}  // namespace
+
+QString firstFreeExportArchive(const QString& destination)
+{
+    return firstFreeExportName(destination, kArchiveExport.suffix);
+}
+
+QString partialArchivePrefix(const QString& destination)
+{
+    return partialExportPrefix(destination);
+}
+
+void exportArchiveInto(const QString& destination, const HostFolders& host, Conversation& conversation, CopyCheck check)
+{
+    if (liesInHostFolder(destination, host)) {
+        conversation.tell(Outcome::Failure, Texts::kInsideHostMsg, Texts::kInsideHostMsg2);
         return;
     }
-    if (differences > 0) {
-        removePartial();
-        conversation.tell(Outcome::Failure, QStringLiteral("書き出したファイルが元と一致しません"),
-                          QStringLiteral("違い: %1 件。書き出しは残していません").arg(differences));
+    const RunGuard guard(host, conversation);
+    if (!guard.held() || refusedForLeftoversOfInterruptedRuns(host, conversation))
         return;
-    }
-    platform::Cancellation* cancellation = conversation.cancellation();
-    if (cancellation != nullptr && !cancellation->commit()) {
-        tellCancelled();
-        return;
-    }
-    conversation.phaseChanged(Phase::Switching);
-    const std::optional<QString> archive = publishArchive(partial, destination);
-    if (!archive) {
-        removePartial();
-        conversation.tell(Outcome::Failure, QStringLiteral("ファイルコピー失敗"), kNoMsg2);
-        return;
-    }
-    conversation.tell(Outcome::Success, QStringLiteral("書き出しに成功しました"),
-                      QStringLiteral("「%1」のファイル名で書き出しました").arg(platform::lastPathComponent(*archive)));
+    tell(conversation, exportArchiveSteps(destination, host, conversation, check));
 }
 
 }  // namespace Transfer

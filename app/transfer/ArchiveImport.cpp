@@ -7,6 +7,8 @@
 #include "ImportSource.h"
 #include "TreeRemoval.h"
 
+#include "texts/Texts.h"
+
 #include "platform/DirectoryWalk.h"
 #include "platform/FileSystem.h"
 #include "platform/Log.h"
@@ -21,11 +23,6 @@
 
 namespace Transfer {
 namespace {
-
-const QString kNoDataMsg = QStringLiteral("インポートする情報が含まれていません");
-const QString kNoDataMsg2 = QStringLiteral("選択したアーカイブ内に「Mattes」「Presets」のフォルダが含まれていません");
-const QString kUnreadableMsg = QStringLiteral("アーカイブを読み込めません");
-const QString kRefusedMsg = QStringLiteral("アーカイブを取り込めません");
 
 // Where "Mattes" or "Presets" lies below the folder the archive was unpacked into.
 QString unpackedFolder(const QString& unpacked, const std::string& root, const QString& name)
@@ -96,24 +93,24 @@ public:
         const QString unpacked = platform::joinPath(mattesWork, QStringLiteral(".unpacked"));
         if (const platform::Status made = platform::createFolderWithParents(unpacked); !made) {
             platform::log(QStringLiteral("import: %1").arg(made.message));
-            return StagingFailure{QStringLiteral("ファイルコピー失敗"), QString()};
+            return StagingFailure{Texts::kCopyFailedMsg, QString()};
         }
         conversation.copyStarting({}, {unpacked});
         conversation.copyTotalsKnown(files_, bytes_);
         const platform::Status unpackedAll = platform::unpackZipArchive(archive_, unpacked);
         if (!unpackedAll)
-            return StagingFailure{kRefusedMsg, unpackedAll.message};
+            return StagingFailure{Texts::kArchiveRefusedMsg, unpackedAll.message};
         const QString mattes = unpackedFolder(unpacked, root_, kMattesFolderName);
         const QString presets = unpackedFolder(unpacked, root_, kPresetsFolderName);
         // The headers said so; what was unpacked must say so too.
         if (platform::itemKindNoFollow(mattes) != platform::ItemKind::Folder ||
             platform::itemKindNoFollow(presets) != platform::ItemKind::Folder)
-            return StagingFailure{kNoDataMsg, kNoDataMsg2};
+            return StagingFailure{Texts::kNoImportDataMsg, Texts::kNoDataInArchiveMsg2};
         if (!moveIntoWorkFolder(mattes, mattesWork) || !moveIntoWorkFolder(presets, presetsWork))
-            return StagingFailure{QStringLiteral("ファイルコピー失敗"), QString()};
+            return StagingFailure{Texts::kCopyFailedMsg, QString()};
         if (const platform::Status removed = platform::removeTree(unpacked); !removed) {
             platform::log(QStringLiteral("import: could not remove %1: %2").arg(unpacked, removed.message));
-            return StagingFailure{QStringLiteral("ファイルコピー失敗"), QString()};
+            return StagingFailure{Texts::kCopyFailedMsg, QString()};
         }
         return std::nullopt;
     }
@@ -160,9 +157,8 @@ ArchiveCheck checkArchive(const QString& archivePath)
         }
         if (entry.kind == ListedKind::Link && !linkStaysInside(path, entry.linkTarget)) {
             check.verdict = ArchiveCheck::Verdict::LinkOutside;
-            check.detail = QStringLiteral("「%1」→「%2」")
-                               .arg(platform::fromNativePath(QByteArray::fromStdString(path)),
-                                    platform::fromNativePath(QByteArray::fromStdString(entry.linkTarget)));
+            check.detail = Texts::linkAndTarget(platform::fromNativePath(QByteArray::fromStdString(path)),
+                                                platform::fromNativePath(QByteArray::fromStdString(entry.linkTarget)));
             return check;
         }
     }
@@ -182,17 +178,13 @@ bool acceptArchive(const ArchiveCheck& check, Conversation& conversation)
         case ArchiveCheck::Verdict::Importable:
             return true;
         case ArchiveCheck::Verdict::NotAnArchive:
-            conversation.tell(Outcome::Failure, kUnreadableMsg,
-                              QStringLiteral("ZIP アーカイブとして読めません（%1）").arg(check.detail));
+            conversation.tell(Outcome::Failure, Texts::kArchiveUnreadableMsg, Texts::archiveUnreadableMsg2(check.detail));
             return false;
         case ArchiveCheck::Verdict::NoData:
-            conversation.tell(Outcome::Failure, kNoDataMsg, kNoDataMsg2);
+            conversation.tell(Outcome::Failure, Texts::kNoImportDataMsg, Texts::kNoDataInArchiveMsg2);
             return false;
         case ArchiveCheck::Verdict::LinkOutside:
-            conversation.tell(Outcome::Failure, kRefusedMsg,
-                              QStringLiteral("アーカイブの外を指すリンク %1 が含まれています。"
-                                             "取り込むとマスク・プリセットの外を指すため、取り込みません")
-                                  .arg(check.detail));
+            conversation.tell(Outcome::Failure, Texts::kArchiveRefusedMsg, Texts::linkOutsideMsg2(check.detail));
             return false;
     }
     return false;
@@ -201,8 +193,7 @@ bool acceptArchive(const ArchiveCheck& check, Conversation& conversation)
 void importFromArchive(const QString& archivePath, const HostFolders& host, Conversation& conversation, CopyCheck check)
 {
     if (liesInHostFolder(archivePath, host)) {
-        conversation.tell(Outcome::Failure, QStringLiteral("このフォルダは選択できません"),
-                          QStringLiteral("QuadraLoomのMattes・Presetsフォルダの中や、それらを含むフォルダは選択できません"));
+        conversation.tell(Outcome::Failure, Texts::kInsideHostMsg, Texts::kInsideHostMsg2);
         return;
     }
     const ArchiveCheck checked = checkArchive(archivePath);

@@ -144,10 +144,12 @@ TreeComparison compareFolderWithArchive(const QString& folder, const ArchiveList
                                         const std::string& archiveFolder)
 {
     TreeComparison result;
-    TreeListing folderListing;
-    result.status = listTree(folder, ListedEntries::All, folderListing);
-    if (!result.status)
+    const platform::Result<TreeListing> listed = listTree(folder, ListedEntries::All);
+    if (!listed) {
+        result.status = listed.status();
         return result;
+    }
+    const TreeListing& folderListing = *listed;
     const TreeListing archiveListing = entriesBelow(archive.entries, archiveFolder);
     // An unmatched folder is reported once, not each entry below it, as compareTrees does.
     const auto belowUnmatchedFolder = [](const std::string& path, const TreeListing& other) {

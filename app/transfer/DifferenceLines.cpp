@@ -1,6 +1,8 @@
 // The label of each kind of difference, and the lines that name them.
 #include "DifferenceLines.h"
 
+#include "texts/Texts.h"
+
 #include "platform/Log.h"
 #include "platform/Paths.h"
 
@@ -13,19 +15,19 @@ QString labelOf(DifferenceKind kind)
 {
     switch (kind) {
         case DifferenceKind::MissingFromCopy:
-            return QStringLiteral("エクスポートにありません");
+            return Texts::kDifferenceMissingFromCopy;
         case DifferenceKind::OnlyInCopy:
-            return QStringLiteral("エクスポートにだけあります");
+            return Texts::kDifferenceOnlyInCopy;
         case DifferenceKind::KindDiffers:
-            return QStringLiteral("種類が違います");
+            return Texts::kDifferenceKind;
         case DifferenceKind::SizeDiffers:
-            return QStringLiteral("大きさが違います");
+            return Texts::kDifferenceSize;
         case DifferenceKind::ContentDiffers:
-            return QStringLiteral("内容が違います");
+            return Texts::kDifferenceContent;
         case DifferenceKind::LinkTargetDiffers:
-            return QStringLiteral("リンク先が違います");
+            return Texts::kDifferenceLinkTarget;
         case DifferenceKind::Unreadable:
-            return QStringLiteral("読み取れません");
+            return Texts::kDifferenceUnreadable;
     }
     return {};
 }

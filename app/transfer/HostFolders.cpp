@@ -1,6 +1,8 @@
 // The host application's data folders and their start-up check.
 #include "HostFolders.h"
 
+#include "texts/Texts.h"
+
 #include "platform/Paths.h"
 #include "files/BrenvoPath.h"
 
@@ -11,8 +13,8 @@ const QString kMattesPathTemplate = QStringLiteral(
 const QString kPresetsPathTemplate = QStringLiteral(
     "~/Library/Application Support/QuadraLoom/Bottles/quadraloom/drive_c/users/Public/Application Data/Halvoran/App/Presets");
 
-const QString kHostFoldersMissingMsg = QStringLiteral("QuadraLoomのフォルダがありません");
-const QString kHostFoldersMissingMsg2 = QStringLiteral("QuadraLoomが起動することを確認してから再度実行してください");
+const QString kHostFoldersMissingMsg = Texts::kHostFoldersMissingMsg;
+const QString kHostFoldersMissingMsg2 = Texts::kHostFoldersMissingMsg2;
 
 HostFolders hostFoldersOfCurrentUser()
 {

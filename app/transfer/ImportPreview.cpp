@@ -1,9 +1,11 @@
 // The import preview: the source's and the host's listings merged by path.
 #include "ImportPreview.h"
 
-#include "Transfer.h"
+#include "FolderNames.h"
 #include "TreeComparison.h"
 #include "TreeListing.h"
+
+#include "texts/Texts.h"
 
 #include "platform/Paths.h"
 
@@ -73,11 +75,11 @@ void previewFolder(const std::string& prefix, const TreeListing& source, const T
 
 void appendGroup(QByteArray& text, const QString& label, const std::vector<std::string>& names, NameListing listing)
 {
-    text += QStringLiteral("%1: %2 件\n").arg(label).arg(names.size()).toUtf8();
+    text += Texts::previewGroupCount(label, names.size()).toUtf8();
     const size_t shown = listing == NameListing::All ? names.size() : std::min(names.size(), kFirstNames);
     for (size_t index = 0; index < shown; ++index) text += "  " + QByteArray::fromStdString(names[index]) + '\n';
     if (shown < names.size())
-        text += QStringLiteral("  ほか %1 件（すべては --list で）\n").arg(names.size() - shown).toUtf8();
+        text += Texts::previewMoreNames(names.size() - shown).toUtf8();
 }
 
 }  // namespace
@@ -98,13 +100,14 @@ platform::Status previewImportOf(const QString& mattes, const QString& presets, 
         const QString& name;
     } pairs[] = {{mattes, host.mattes, kMattesFolderName}, {presets, host.presets, kPresetsFolderName}};
     for (const auto& pair : pairs) {
-        TreeListing sourceListing;
-        TreeListing hostListing;
-        if (platform::Status status = listTree(pair.sourceFolder, ListedEntries::VisibleTopLevel, sourceListing);
-            !status)
-            return status;
-        if (platform::Status status = listTree(pair.hostFolder, ListedEntries::VisibleTopLevel, hostListing); !status)
-            return status;
+        const platform::Result<TreeListing> sourceListed = listTree(pair.sourceFolder, ListedEntries::VisibleTopLevel);
+        if (!sourceListed)
+            return sourceListed.status();
+        const platform::Result<TreeListing> hostListed = listTree(pair.hostFolder, ListedEntries::VisibleTopLevel);
+        if (!hostListed)
+            return hostListed.status();
+        const TreeListing& sourceListing = *sourceListed;
+        const TreeListing& hostListing = *hostListed;
         std::set<std::string> differing;
         if (contents == ContentCheck::Compare) {
             for (const Difference& difference :
@@ -121,14 +124,14 @@ platform::Status previewImportOf(const QString& mattes, const QString& presets, 
 
 QByteArray previewText(const ImportPreview& preview, DeleteStep deleteStep, NameListing listing)
 {
-    QByteArray text = QStringLiteral("取り込みの予定（何も変更していません）\n").toUtf8();
-    appendGroup(text, QStringLiteral("追加"), preview.added, listing);
-    appendGroup(text, QStringLiteral("置き換え"), preview.replaced, listing);
+    QByteArray text = Texts::kPreviewHeading.toUtf8();
+    appendGroup(text, Texts::kPreviewAdded, preview.added, listing);
+    appendGroup(text, Texts::kPreviewReplaced, preview.replaced, listing);
     if (deleteStep == DeleteStep::Taken)
-        appendGroup(text, QStringLiteral("削除"), preview.removed, listing);
-    appendGroup(text, QStringLiteral("変更なし"), preview.unchanged, listing);
+        appendGroup(text, Texts::kPreviewRemoved, preview.removed, listing);
+    appendGroup(text, Texts::kPreviewUnchanged, preview.unchanged, listing);
     if (!preview.conflicts.empty())
-        appendGroup(text, QStringLiteral("衝突（取り込みは失敗します）"), preview.conflicts, listing);
+        appendGroup(text, Texts::kPreviewConflicts, preview.conflicts, listing);
     return text;
 }
 

@@ -2,8 +2,7 @@
 // The import's question, staging, switch, journal and recovery are the same for every source.
 #pragma once
 
-#include "HostFolders.h"
-#include "Transfer.h"
+#include "Conversation.h"
 
 #include <QString>
 
@@ -34,23 +33,5 @@ public:
     [[nodiscard]] virtual size_t differencesFromStaged(const QString& stagedMattes, const QString& stagedPresets,
                                                        Conversation& conversation) = 0;
 };
-
-// The import of importFrom from any source whose checks have passed: the question, the lock, the
-// staging filled by source, the comparison with CopyCheck::CompareWithSource, the delete step, the
-// check of kinds, the journal, the switch and the cleaning up, each as importFrom describes it.
-void importWith(ImportSource& source, const HostFolders& host, Conversation& conversation, CopyCheck check);
-
-// True when path is a host folder or lies inside one (links resolved as far as path exists).
-[[nodiscard]] bool liesInHostFolder(const QString& path, const HostFolders& host);
-
-// Refuses (telling why) a run that would build on what an interrupted import left: true when
-// refused.
-[[nodiscard]] bool refusedForLeftoversOfInterruptedRuns(const HostFolders& host, Conversation& conversation);
-
-// Compares each copy with its original, logging the differences; their number comes back, a
-// comparison that cannot be made counting as one. Announces Phase::Verifying first.
-[[nodiscard]] size_t countDifferencesOfCopies(const QString& originalMattes, const QString& copiedMattes,
-                                              const QString& originalPresets, const QString& copiedPresets,
-                                              Conversation& conversation);
 
 }  // namespace Transfer

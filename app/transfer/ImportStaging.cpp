@@ -32,6 +32,14 @@ bool isHiddenEntry(const QByteArray& name)
     return name.startsWith('.');
 }
 
+// The entries of a folder that was to be opened; the failure of either step.
+platform::Result<std::vector<platform::HeldEntry>> entriesOf(const platform::Result<platform::HeldFolder>& folder)
+{
+    if (!folder)
+        return folder.status();
+    return folder->entries();
+}
+
 platform::Status unreadableItem(const QString& path)
 {
     return platform::Status::failure(EIO, QStringLiteral("cannot tell what %1 is").arg(path));
@@ -64,21 +72,21 @@ QString legacyPrefix(const QString& name)
 }
 
 // The folders beside the real host folder whose names are the prefix and six more characters,
-// as createUniqueFolder makes them; none for a missing host folder, nullopt when the host path
+// as createUniqueFolder makes them; none for a missing host folder; fails when the host path
 // cannot be resolved otherwise or the folder that holds it cannot be read.
-std::optional<QStringList> foldersBeside(const QString& hostFolder, QString (*prefixOf)(const QString&))
+platform::Result<QStringList> foldersBeside(const QString& hostFolder, QString (*prefixOf)(const QString&))
 {
     const std::optional<Beside> beside = besideRealFolder(hostFolder);
     if (!beside) {
         // A host folder that has gone has no work folder beside it to find.
         if (platform::itemKind(hostFolder) == platform::ItemKind::Missing)
             return QStringList();
-        return std::nullopt;
+        return platform::Status::failure(EIO, QStringLiteral("cannot resolve the host folder %1").arg(hostFolder));
     }
     const QString prefix = prefixOf(beside->name);
-    const std::optional<QStringList> names = platform::folderEntryNames(beside->parent);
+    const platform::Result<QStringList> names = platform::folderEntryNames(beside->parent);
     if (!names)
-        return std::nullopt;
+        return names.status();
     QStringList found;
     for (const QString& name : *names) {
         const QString path = platform::joinPath(beside->parent, name);
@@ -131,8 +139,8 @@ QString ImportStaging::keptFolder() const
 
 std::optional<QSet<QByteArray>> ImportStaging::namesReplacedInOneStep() const
 {
-    const std::optional<platform::HeldFolder> work = platform::HeldFolder::open(workFolder_);
-    const std::optional<std::vector<platform::HeldEntry>> workEntries = work ? work->entries() : std::nullopt;
+    const platform::Result<platform::HeldFolder> work = platform::HeldFolder::open(workFolder_);
+    const platform::Result<std::vector<platform::HeldEntry>> workEntries = entriesOf(work);
     if (!workEntries)
         return std::nullopt;
     QSet<QByteArray> nonFolders;
@@ -140,8 +148,7 @@ std::optional<QSet<QByteArray>> ImportStaging::namesReplacedInOneStep() const
     for (const platform::HeldEntry& copy : *workEntries) {
         if (copy.name == kKeptName || !copy.isFolder)
             continue;
-        const std::optional<platform::HeldFolder> staged = work->openFolder(copy.name);
-        const std::optional<std::vector<platform::HeldEntry>> entries = staged ? staged->entries() : std::nullopt;
+        const platform::Result<std::vector<platform::HeldEntry>> entries = entriesOf(work->openFolder(copy.name));
         if (!entries)
             return std::nullopt;
         for (const platform::HeldEntry& entry : *entries)
@@ -159,8 +166,8 @@ bool ImportStaging::moveHostEntriesAside()
         return true;
     if (hostKind != platform::ItemKind::Folder)
         return false;
-    const std::optional<platform::HeldFolder> host = platform::HeldFolder::open(hostFolder_);
-    const std::optional<std::vector<platform::HeldEntry>> entries = host ? host->entries() : std::nullopt;
+    const platform::Result<platform::HeldFolder> host = platform::HeldFolder::open(hostFolder_);
+    const platform::Result<std::vector<platform::HeldEntry>> entries = entriesOf(host);
     const std::optional<QSet<QByteArray>> replaced = namesReplacedInOneStep();
     if (!entries || !replaced)
         return false;
@@ -175,7 +182,7 @@ bool ImportStaging::moveHostEntriesAside()
         return true;
     if (!platform::createFolderWithParents(keptFolder()))
         return false;
-    const std::optional<platform::HeldFolder> kept = platform::HeldFolder::open(keptFolder());
+    const platform::Result<platform::HeldFolder> kept = platform::HeldFolder::open(keptFolder());
     if (!kept)
         return false;
     for (const QByteArray& name : aside) {
@@ -194,13 +201,13 @@ bool ImportStaging::moveKeptEntriesBack()
 {
     if (platform::itemKindNoFollow(keptFolder()) == platform::ItemKind::Missing)
         return true;
-    const std::optional<platform::HeldFolder> kept = platform::HeldFolder::open(keptFolder());
-    const std::optional<std::vector<platform::HeldEntry>> entries = kept ? kept->entries() : std::nullopt;
+    const platform::Result<platform::HeldFolder> kept = platform::HeldFolder::open(keptFolder());
+    const platform::Result<std::vector<platform::HeldEntry>> entries = entriesOf(kept);
     if (!entries) {
         platform::log(QStringLiteral("import: cannot read %1 to put its entries back").arg(keptFolder()));
         return false;
     }
-    const std::optional<platform::HeldFolder> host = platform::HeldFolder::open(hostFolder_);
+    const platform::Result<platform::HeldFolder> host = platform::HeldFolder::open(hostFolder_);
     qsizetype stayed = 0;
     for (const platform::HeldEntry& entry : *entries) {
         if (!host || !platform::moveEntry(*kept, entry.name, *host, entry.name))
@@ -216,15 +223,14 @@ bool ImportStaging::moveKeptEntriesBack()
 
 platform::Status ImportStaging::switchIn(HostFiles hostFiles)
 {
-    const std::optional<platform::HeldFolder> work = platform::HeldFolder::open(workFolder_);
-    const std::optional<std::vector<platform::HeldEntry>> entries = work ? work->entries() : std::nullopt;
+    const platform::Result<platform::HeldFolder> work = platform::HeldFolder::open(workFolder_);
+    const platform::Result<std::vector<platform::HeldEntry>> entries = entriesOf(work);
     if (!entries)
-        return platform::errnoStatus("opendir", workFolder_);
-    const std::optional<platform::HeldFolder> host = platform::HeldFolder::open(hostFolder_);
+        return entries.status();
+    const platform::Result<platform::HeldFolder> host = platform::HeldFolder::open(hostFolder_);
     if (!host) {
-        platform::Status status = platform::errnoStatus("open", hostFolder_);
-        platform::log(QStringLiteral("import: could not move anything into %1: %2").arg(hostFolder_, status.message));
-        return status;
+        platform::log(QStringLiteral("import: could not move anything into %1: %2").arg(hostFolder_, host.status().message));
+        return host.status();
     }
     SwitchRun run;
     run.movedAny = movedAny_;
@@ -239,9 +245,9 @@ platform::Status ImportStaging::switchIn(HostFiles hostFiles)
         }
         if (copy.name == kKeptName || !copy.isFolder)
             continue;
-        const std::optional<platform::HeldFolder> staged = work->openFolder(copy.name);
-        platform::Status merged = staged ? mergeInto(*staged, *host, HiddenEntries::Skipped, hostFiles, run)
-                                         : platform::errnoStatus("open", work->pathOf(copy.name));
+        const platform::Result<platform::HeldFolder> staged = work->openFolder(copy.name);
+        platform::Status merged =
+            staged ? mergeInto(*staged, *host, HiddenEntries::Skipped, hostFiles, run) : staged.status();
         if (!merged && first)
             first = std::move(merged);
     }
@@ -253,9 +259,9 @@ platform::Status ImportStaging::switchIn(HostFiles hostFiles)
 platform::Status ImportStaging::mergeInto(const platform::HeldFolder& staged, const platform::HeldFolder& host,
                                           HiddenEntries hidden, HostFiles hostFiles, SwitchRun& run)
 {
-    const std::optional<std::vector<platform::HeldEntry>> entries = staged.entries();
+    const platform::Result<std::vector<platform::HeldEntry>> entries = staged.entries();
     if (!entries)
-        return platform::errnoStatus("opendir", staged.path());
+        return entries.status();
     // The files and links on the pool's threads, then the folders in order on this one, since
     // they recurse and share the pool in turn. Entries of different names never meet, so the
     // order changes nothing but which failure comes first: the first in the listing, as one pass
@@ -317,10 +323,10 @@ platform::Status ImportStaging::mergeEntry(const platform::HeldFolder& staged, c
             if (hostKind == platform::ItemKind::Unreadable) {
                 moved = unreadableItem(host.pathOf(entry.name));
             } else if (hostKind == platform::ItemKind::Folder) {
-                const std::optional<platform::HeldFolder> stagedFolder = staged.openFolder(entry.name);
-                const std::optional<platform::HeldFolder> hostFolder = host.openFolder(entry.name);
-                moved = !stagedFolder ? platform::errnoStatus("open", staged.pathOf(entry.name))
-                        : !hostFolder ? platform::errnoStatus("open", host.pathOf(entry.name))
+                const platform::Result<platform::HeldFolder> stagedFolder = staged.openFolder(entry.name);
+                const platform::Result<platform::HeldFolder> hostFolder = host.openFolder(entry.name);
+                moved = !stagedFolder ? stagedFolder.status()
+                        : !hostFolder ? hostFolder.status()
                                       : mergeInto(*stagedFolder, *hostFolder, HiddenEntries::Moved, hostFiles, run);
                 if (moved)
                     moved = platform::removeEmptyEntry(staged, entry.name);
@@ -361,19 +367,19 @@ platform::Status ImportStaging::removeWorkFolder()
     return removeTreeInParallel(workFolder_);
 }
 
-std::optional<QStringList> ImportStaging::workFoldersBeside(const QString& hostFolder)
+platform::Result<QStringList> ImportStaging::workFoldersBeside(const QString& hostFolder)
 {
     return foldersBeside(hostFolder, workPrefix);
 }
 
-std::optional<QStringList> ImportStaging::legacyKeptFoldersBeside(const QString& hostFolder)
+platform::Result<QStringList> ImportStaging::legacyKeptFoldersBeside(const QString& hostFolder)
 {
     return foldersBeside(hostFolder, legacyPrefix);
 }
 
 bool ImportStaging::restoreLegacyKeptFolder(const QString& hostFolder, const QString& keptFolder)
 {
-    const std::optional<QStringList> names = platform::folderEntryNames(keptFolder);
+    const platform::Result<QStringList> names = platform::folderEntryNames(keptFolder);
     if (!names)
         return false;
     bool all = true;
@@ -393,16 +399,68 @@ bool ImportStaging::restoreLegacyKeptFolder(const QString& hostFolder, const QSt
     return platform::removeEmptyFolder(keptFolder).ok();
 }
 
+std::optional<ImportWork> ImportWork::begin(const QString& hostMattes, const QString& hostPresets)
+{
+    std::optional<ImportStaging> mattes = ImportStaging::create(hostMattes);
+    if (!mattes)
+        return std::nullopt;
+    ImportWork work(std::move(*mattes));
+    work.presets_ = ImportStaging::create(hostPresets);
+    if (!work.presets_)
+        return std::nullopt;  // the masks' work folder goes with work
+    return work;
+}
+
+ImportWork::ImportWork(ImportWork&& other) noexcept
+    : mattes_(std::move(other.mattes_)),
+      presets_(std::move(other.presets_)),
+      state_(std::exchange(other.state_, State::Committed)),
+      movedAside_(other.movedAside_)
+{
+}
+
+ImportWork::~ImportWork()
+{
+    if (state_ != State::Open)
+        return;
+    if (!movedAside_ || moveKeptEntriesBack())
+        removeWorkFolders();
+}
+
+bool ImportWork::moveHostEntriesAside()
+{
+    movedAside_ = true;
+    return mattes_->moveHostEntriesAside() && presets_->moveHostEntriesAside();
+}
+
+bool ImportWork::moveKeptEntriesBack()
+{
+    const bool presetsBack = presets_->moveKeptEntriesBack();
+    return mattes_->moveKeptEntriesBack() && presetsBack;
+}
+
+void ImportWork::removeWorkFolders()
+{
+    for (std::optional<ImportStaging>* staging : {&mattes_, &presets_}) {
+        if (!*staging)
+            continue;
+        if (const platform::Status removed = (*staging)->removeWorkFolder(); !removed)
+            platform::log(QStringLiteral("import: could not remove %1: %2").arg((*staging)->workFolder(), removed.message));
+    }
+}
+
 namespace {
 
-// False when either folder cannot be listed.
-bool collectKindConflicts(const platform::HeldFolder& staged, const platform::HeldFolder& host,
-                          const std::string& below, std::vector<std::string>& found)
+// Fails when either folder cannot be listed.
+platform::Result<void> collectKindConflicts(const platform::HeldFolder& staged, const platform::HeldFolder& host,
+                                            const std::string& below, std::vector<std::string>& found)
 {
-    const std::optional<std::vector<platform::HeldEntry>> stagedEntries = staged.entries();
-    const std::optional<std::vector<platform::HeldEntry>> hostEntries = host.entries();
-    if (!stagedEntries || !hostEntries)
-        return false;
+    const platform::Result<std::vector<platform::HeldEntry>> stagedEntries = staged.entries();
+    if (!stagedEntries)
+        return stagedEntries.status();
+    const platform::Result<std::vector<platform::HeldEntry>> hostEntries = host.entries();
+    if (!hostEntries)
+        return hostEntries.status();
     QHash<QByteArray, bool> hostIsFolder;
     hostIsFolder.reserve(qsizetype(hostEntries->size()));
     for (const platform::HeldEntry& entry : *hostEntries)
@@ -417,25 +475,31 @@ bool collectKindConflicts(const platform::HeldFolder& staged, const platform::He
         if (entry.isFolder != *namesake) {
             found.push_back(path);
         } else if (entry.isFolder) {
-            const std::optional<platform::HeldFolder> stagedFolder = staged.openFolder(entry.name);
-            const std::optional<platform::HeldFolder> hostFolder = host.openFolder(entry.name);
+            const platform::Result<platform::HeldFolder> stagedFolder = staged.openFolder(entry.name);
+            const platform::Result<platform::HeldFolder> hostFolder = host.openFolder(entry.name);
+            // A sub-folder that cannot be opened or read is not looked into.
             if (stagedFolder && hostFolder)
                 (void)collectKindConflicts(*stagedFolder, *hostFolder, path, found);
         }
     }
-    return true;
+    return {};
 }
 
 }  // namespace
 
-std::optional<std::vector<std::string>> kindConflictsBetween(const QString& staged, const QString& host,
-                                                             const std::string& shownPrefix)
+platform::Result<std::vector<std::string>> kindConflictsBetween(const QString& staged, const QString& host,
+                                                                const std::string& shownPrefix)
 {
-    const std::optional<platform::HeldFolder> stagedFolder = platform::HeldFolder::open(staged);
-    const std::optional<platform::HeldFolder> hostFolder = platform::HeldFolder::open(host);
+    const platform::Result<platform::HeldFolder> stagedFolder = platform::HeldFolder::open(staged);
+    if (!stagedFolder)
+        return stagedFolder.status();
+    const platform::Result<platform::HeldFolder> hostFolder = platform::HeldFolder::open(host);
+    if (!hostFolder)
+        return hostFolder.status();
     std::vector<std::string> found;
-    if (!stagedFolder || !hostFolder || !collectKindConflicts(*stagedFolder, *hostFolder, std::string(), found))
-        return std::nullopt;
+    if (const platform::Result<void> collected = collectKindConflicts(*stagedFolder, *hostFolder, std::string(), found);
+        !collected)
+        return collected.status();
     std::sort(found.begin(), found.end());
     for (std::string& path : found)
         path.insert(0, shownPrefix);

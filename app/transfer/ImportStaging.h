@@ -2,6 +2,7 @@
 // the host entries held aside there, and the switch that moves the staged entries in.
 #pragma once
 
+#include "platform/Result.h"
 #include "platform/Status.h"
 
 #include <QByteArray>
@@ -68,13 +69,13 @@ public:
     // Removes the work folder and everything in it, with several threads (removeTreeInParallel).
     [[nodiscard]] platform::Status removeWorkFolder();
 
-    // The work folders of import runs beside hostFolder (none when it is missing); nullopt when
-    // that cannot be told (the host path does not resolve, or the folder beside it cannot be read).
-    [[nodiscard]] static std::optional<QStringList> workFoldersBeside(const QString& hostFolder);
+    // The work folders of import runs beside hostFolder (none when it is missing); fails when that
+    // cannot be told (the host path does not resolve, or the folder beside it cannot be read).
+    [[nodiscard]] static platform::Result<QStringList> workFoldersBeside(const QString& hostFolder);
 
     // The folders in which the earlier version kept host entries aside (".<name>-kept-XXXXXX");
-    // nullopt as above.
-    [[nodiscard]] static std::optional<QStringList> legacyKeptFoldersBeside(const QString& hostFolder);
+    // fails as above.
+    [[nodiscard]] static platform::Result<QStringList> legacyKeptFoldersBeside(const QString& hostFolder);
 
     // Puts back the entries an earlier version kept aside in keptFolder: each one replaces the host
     // entry of its name (which can only have come from the interrupted copy, since the original
@@ -107,13 +108,60 @@ private:
     bool removedAny_ = false;
 };
 
+// Both host folders' stagings of one import as one step that undoes itself: unless commit() was
+// called, going away puts back what was moved aside (the presets first, as they were moved aside
+// last) and then removes both work folders with what the copies brought. Originals that cannot
+// be put back keep their work folder, for the next start to put back.
+class ImportWork {
+public:
+    // Makes a work folder beside each host folder; nullopt (and a log line) when either cannot be
+    // made, with nothing left behind.
+    [[nodiscard]] static std::optional<ImportWork> begin(const QString& hostMattes, const QString& hostPresets);
+
+    ImportWork(ImportWork&& other) noexcept;
+    ImportWork& operator=(ImportWork&&) = delete;
+    ImportWork(const ImportWork&) = delete;
+    ImportWork& operator=(const ImportWork&) = delete;
+    ~ImportWork();
+
+    [[nodiscard]] ImportStaging& mattes() { return *mattes_; }
+    [[nodiscard]] ImportStaging& presets() { return *presets_; }
+
+    // The delete step: moves the visible host entries of both folders aside (moveHostEntriesAside),
+    // the masks first. False when either fails; what was moved is then to be put back.
+    [[nodiscard]] bool moveHostEntriesAside();
+
+    // Puts back what was moved aside, the presets first; what cannot go back is logged and stays.
+    // False when anything stays.
+    [[nodiscard]] bool moveKeptEntriesBack();
+
+    // The journal names the work folders: from here on the import is finished, now or at the next
+    // start, and never undone.
+    void commit() { state_ = State::Committed; }
+
+    // Originals that did not go back are in the work folders: they stay as they are, for the next
+    // start to put back.
+    void leaveForRecovery() { state_ = State::LeftForRecovery; }
+
+private:
+    enum class State { Open, Committed, LeftForRecovery };
+
+    explicit ImportWork(ImportStaging mattes) : mattes_(std::move(mattes)) {}
+    void removeWorkFolders();
+
+    std::optional<ImportStaging> mattes_;
+    std::optional<ImportStaging> presets_;
+    State state_ = State::Open;
+    bool movedAside_ = false;
+};
+
 // The paths where a folder of staged meets a non-folder of the same name in host (a file, a link
 // even to a folder, anything else) or the other way round, at every depth where folders merge,
 // which a merge cannot take: shownPrefix + the path below staged ("Mattes/Portrait/p"), in byte
 // order. Entries at the top whose names begin with "." never meet; what lies below a conflicting
 // folder is not looked at, nor is a sub-folder that cannot be opened. One listing a folder, the
-// kinds as the listings give them. nullopt when staged or host itself cannot be read.
-[[nodiscard]] std::optional<std::vector<std::string>> kindConflictsBetween(const QString& staged, const QString& host,
-                                                                           const std::string& shownPrefix);
+// kinds as the listings give them. Fails when staged or host itself cannot be read.
+[[nodiscard]] platform::Result<std::vector<std::string>> kindConflictsBetween(const QString& staged, const QString& host,
+                                                                              const std::string& shownPrefix);
 
 }  // namespace Transfer

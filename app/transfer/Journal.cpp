@@ -8,6 +8,8 @@
 #include "platform/Log.h"
 #include "platform/Paths.h"
 
+#include <cerrno>
+
 namespace Transfer {
 namespace {
 
@@ -30,19 +32,23 @@ platform::Status writeJournal(const QString& path, const QList<JournalEntry>& en
     return platform::writeFileDurably(path, bytes);
 }
 
-std::optional<QList<JournalEntry>> readJournal(const QString& path)
+platform::Result<std::optional<QList<JournalEntry>>> readJournal(const QString& path)
 {
     if (platform::itemKindNoFollow(path) == platform::ItemKind::Missing)
-        return std::nullopt;
-    QList<JournalEntry> entries;
+        return std::optional<QList<JournalEntry>>();
     const std::optional<QByteArray> bytes = platform::readWholeFile(path);
-    if (!bytes || !bytes->startsWith(kFormatLine))
-        return entries;
+    if (!bytes)
+        return platform::Status::failure(EIO, QStringLiteral("cannot read the journal %1").arg(path));
+    if (!bytes->startsWith(kFormatLine))
+        return platform::Status::failure(EINVAL, QStringLiteral("the journal %1 is not in the known format").arg(path));
+    QList<JournalEntry> entries;
     QList<QByteArray> fields = bytes->mid(kFormatLine.size()).split('\0');
     fields.removeLast();  // after the last NUL
     for (qsizetype i = 0; i + 1 < fields.size(); i += 2)
         entries.append({platform::fromNativePath(fields[i]), platform::fromNativePath(fields[i + 1])});
-    return entries;
+    if (entries.isEmpty())
+        return platform::Status::failure(EINVAL, QStringLiteral("the journal %1 names no work folder").arg(path));
+    return std::optional<QList<JournalEntry>>(std::move(entries));
 }
 
 platform::Status removeJournal(const QString& path)
@@ -56,7 +62,7 @@ void removeJournalTemporaries(const QString& path)
     const QString folder = slash <= 0 ? QStringLiteral("/") : path.left(slash);
     // writeFileDurably's mkostemp name for the journal.
     const QString prefix = u'.' + platform::lastPathComponent(path) + u'.';
-    const std::optional<QStringList> names = platform::folderEntryNames(folder);
+    const platform::Result<QStringList> names = platform::folderEntryNames(folder);
     if (!names) {
         platform::log(QStringLiteral("recovery: cannot read %1 to look for journal temporaries").arg(folder));
         return;

@@ -5,6 +5,7 @@
 
 #include "HostFolders.h"
 
+#include "platform/Result.h"
 #include "platform/Status.h"
 
 #include <QList>
@@ -25,9 +26,10 @@ struct JournalEntry {
 // Writes the journal whole (fsync, then rename), so that it is there complete or not at all.
 [[nodiscard]] platform::Status writeJournal(const QString& path, const QList<JournalEntry>& entries);
 
-// The entries of the journal at path; nullopt when there is none. A journal that cannot be read
-// or understood gives an empty list: it is there, so the switch had begun.
-[[nodiscard]] std::optional<QList<JournalEntry>> readJournal(const QString& path);
+// The entries of the journal at path; nullopt when there is none. A journal that is there but
+// cannot be read, or names no work folder, is a failure that says why: the switch had begun, yet
+// which work folders it was taking is unknown.
+[[nodiscard]] platform::Result<std::optional<QList<JournalEntry>>> readJournal(const QString& path);
 
 [[nodiscard]] platform::Status removeJournal(const QString& path);
 

@@ -5,6 +5,8 @@
 #include "Journal.h"
 #include "RunGuard.h"
 
+#include "texts/Texts.h"
+
 #include "platform/FileSystem.h"
 #include "platform/Log.h"
 
@@ -12,11 +14,11 @@
 
 namespace Transfer {
 
-const QString kRecoveryFailedMsg = QStringLiteral("前回中断された取り込みの後片付けができませんでした");
+const QString kRecoveryFailedMsg = Texts::kRecoveryFailedMsg;
 
 QString leftBehindText(const QStringList& leftBehind)
 {
-    return QStringLiteral("「%1」が残っています").arg(leftBehind.join(QStringLiteral("」「")));
+    return Texts::leftBehindMsg2(leftBehind);
 }
 
 namespace {
@@ -48,13 +50,14 @@ RecoveryResult recoverInterruptedRuns(const HostFolders& host, Conversation& con
 
     QStringList leftBehind;
     QSet<QString> journaled;
-    const std::optional<QList<JournalEntry>> committed = readJournal(journal);
-    if (committed && committed->isEmpty()) {
+    const platform::Result<std::optional<QList<JournalEntry>>> read = readJournal(journal);
+    if (!read) {
         // The switch had begun, yet which work folders it was taking is unknown: undoing them
         // would mix the host entries with half an import, so everything stays as it is.
         platform::log(QStringLiteral("recovery: cannot read the journal %1; nothing is finished or undone").arg(journal));
         return failed({journal}, conversation);
     }
+    const std::optional<QList<JournalEntry>>& committed = *read;
     if (committed) {
         for (const JournalEntry& entry : *committed) {
             const platform::ItemKind kind = platform::itemKindNoFollow(entry.workFolder);
@@ -83,8 +86,8 @@ RecoveryResult recoverInterruptedRuns(const HostFolders& host, Conversation& con
 
     bool undone = false;
     for (const QString& hostFolder : {host.mattes, host.presets}) {
-        const std::optional<QStringList> workFolders = ImportStaging::workFoldersBeside(hostFolder);
-        const std::optional<QStringList> keptFolders = ImportStaging::legacyKeptFoldersBeside(hostFolder);
+        const platform::Result<QStringList> workFolders = ImportStaging::workFoldersBeside(hostFolder);
+        const platform::Result<QStringList> keptFolders = ImportStaging::legacyKeptFoldersBeside(hostFolder);
         if (!workFolders || !keptFolders) {
             platform::log(QStringLiteral("recovery: cannot look for work folders beside %1").arg(hostFolder));
             leftBehind.append(hostFolder);
@@ -109,33 +112,36 @@ RecoveryResult recoverInterruptedRuns(const HostFolders& host, Conversation& con
     if (!leftBehind.isEmpty())
         return failed(leftBehind, conversation);
     if (committed) {
-        conversation.inform(QStringLiteral("前回中断された取り込みを完了しました"), QString());
+        conversation.inform(Texts::kRecoveryFinishedMsg, QString());
         return {RecoveryOutcome::Finished, {}};
     }
     if (undone) {
-        conversation.inform(QStringLiteral("前回中断された取り込みを取り消しました"),
-                            QStringLiteral("マスク・プリセットは取り込み前の状態に戻っています"));
+        conversation.inform(Texts::kRecoveryUndoneMsg, Texts::kRecoveryUndoneMsg2);
         return {RecoveryOutcome::Undone, {}};
     }
     return {RecoveryOutcome::NothingToDo, {}};
 }
 
-std::optional<QStringList> leftoversOfInterruptedRuns(const HostFolders& host)
+platform::Result<QStringList> leftoversOfInterruptedRuns(const HostFolders& host)
 {
     QStringList leftovers;
     const QString journal = journalPath(host);
-    if (const std::optional<QList<JournalEntry>> committed = readJournal(journal)) {
-        bool namesWork = committed->isEmpty();  // unreadable: it may name anything
-        for (const JournalEntry& entry : *committed)
+    const platform::Result<std::optional<QList<JournalEntry>>> read = readJournal(journal);
+    // One that cannot be read may name anything.
+    bool namesWork = !read;
+    if (read && *read) {
+        for (const JournalEntry& entry : **read)
             namesWork = namesWork || platform::itemKindNoFollow(entry.workFolder) != platform::ItemKind::Missing;
-        if (namesWork)
-            leftovers.append(journal);
     }
+    if (namesWork)
+        leftovers.append(journal);
     for (const QString& hostFolder : {host.mattes, host.presets}) {
-        const std::optional<QStringList> workFolders = ImportStaging::workFoldersBeside(hostFolder);
-        const std::optional<QStringList> keptFolders = ImportStaging::legacyKeptFoldersBeside(hostFolder);
-        if (!workFolders || !keptFolders)
-            return std::nullopt;
+        const platform::Result<QStringList> workFolders = ImportStaging::workFoldersBeside(hostFolder);
+        if (!workFolders)
+            return workFolders.status();
+        const platform::Result<QStringList> keptFolders = ImportStaging::legacyKeptFoldersBeside(hostFolder);
+        if (!keptFolders)
+            return keptFolders.status();
         leftovers += *workFolders;
         leftovers += *keptFolders;
     }

@@ -3,8 +3,10 @@
 // whole import, never a mix.
 #pragma once
 
+#include "Conversation.h"
 #include "HostFolders.h"
-#include "Transfer.h"
+
+#include "platform/Result.h"
 
 #include <QStringList>
 
@@ -40,9 +42,9 @@ struct RecoveryResult {
 
 // What interrupted runs left for a recovery to finish or undo: the journal while it names a work
 // folder that is still there (or cannot be read), every work folder beside the host folders, and
-// the folders the earlier version kept entries in. nullopt when that cannot be told. For a run
+// the folders the earlier version kept entries in. Fails when that cannot be told. For a run
 // that holds the lock, which must not build on such leftovers (nor write its journal over one).
-[[nodiscard]] std::optional<QStringList> leftoversOfInterruptedRuns(const HostFolders& host);
+[[nodiscard]] platform::Result<QStringList> leftoversOfInterruptedRuns(const HostFolders& host);
 
 // What the user is told about leftovers that a recovery could not finish or undo.
 extern const QString kRecoveryFailedMsg;

@@ -1,11 +1,13 @@
 // Taking the host folders' lock, and what the user is told when another run has it.
 #include "RunGuard.h"
 
+#include "texts/Texts.h"
+
 #include "platform/Log.h"
 
 namespace Transfer {
 
-const QString kLockFailedMsg = QStringLiteral("QuadraLoomのフォルダを使用できません");
+const QString kLockFailedMsg = Texts::kLockFailedMsg;
 
 RunGuard::RunGuard(const HostFolders& host) : lock_(platform::FolderLock::tryTake(folderHoldingHostFolders(host)))
 {
@@ -19,8 +21,7 @@ RunGuard::RunGuard(const HostFolders& host, Conversation& conversation) : RunGua
     case platform::FolderLock::State::Held:
         break;
     case platform::FolderLock::State::Busy:
-        conversation.tell(Outcome::Failure, QStringLiteral("別のエクスポートまたはインポートが実行中です"),
-                          QStringLiteral("終わってから再度実行してください"));
+        conversation.tell(Outcome::Failure, Texts::kBusyMsg, Texts::kBusyMsg2);
         break;
     case platform::FolderLock::State::Failed:
         conversation.tell(Outcome::Failure, kLockFailedMsg, lockFailedMsg2(host));
@@ -30,7 +31,7 @@ RunGuard::RunGuard(const HostFolders& host, Conversation& conversation) : RunGua
 
 QString lockFailedMsg2(const HostFolders& host)
 {
-    return QStringLiteral("「%1」を確認してください").arg(folderHoldingHostFolders(host));
+    return Texts::lockFailedMsg2(folderHoldingHostFolders(host));
 }
 
 }  // namespace Transfer

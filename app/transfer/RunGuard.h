@@ -2,8 +2,8 @@
 // folder of the host folders for as long as it works on them.
 #pragma once
 
+#include "Conversation.h"
 #include "HostFolders.h"
-#include "Transfer.h"
 
 #include "platform/FolderLock.h"
 

@@ -2,49 +2,34 @@
 #include "Transfer.h"
 
 #include "DifferenceLines.h"
+#include "ImportPreview.h"
 #include "ImportSource.h"
 #include "ImportStaging.h"
 #include "Journal.h"
+#include "PartialExport.h"
 #include "Recovery.h"
 #include "RunGuard.h"
 #include "TestHook.h"
 #include "TreeComparison.h"
-#include "TreeRemoval.h"
+
+#include "texts/Texts.h"
 
 #include "platform/Cancellation.h"
 #include "platform/DirectoryWalk.h"
 #include "platform/FileSystem.h"
 #include "platform/Log.h"
-#include "platform/MoveItem.h"
 #include "platform/Paths.h"
 #include "platform/Process.h"
 #include "platform/ShellQuoting.h"
-#include "platform/TextDecoding.h"
 #include "platform/UniqueFolder.h"
 #include "files/BrenvoPath.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <optional>
 
 namespace Transfer {
 
-const QString kExportFolderName = QStringLiteral("QLMaskPresetData");
-const QString kMattesFolderName = QStringLiteral("Mattes");
-const QString kPresetsFolderName = QStringLiteral("Presets");
-
 namespace {
-
-const QString kCopyFailedMsg = QStringLiteral("ファイルコピー失敗");
-const QString kCannotCreateMsg = QStringLiteral("出力フォルダが作成できません");
-const QString kCannotCreateMsg2 = QStringLiteral("書き込み権限のあるフォルダを選択してください");
-const QString kInsideHostMsg = QStringLiteral("このフォルダは選択できません");
-const QString kInsideHostMsg2 =
-    QStringLiteral("QuadraLoomのMattes・Presetsフォルダの中や、それらを含むフォルダは選択できません");
-const QString kNoMsg2 = QStringLiteral("");
-
-// How far an export goes on trying the next free name when another export takes each one first.
-constexpr int kNameAttempts = 1000;
 
 // The path with every link resolved, also when its last components do not exist yet (a
 // destination that the export will create): the deepest existing folder is resolved and the rest
@@ -91,53 +76,9 @@ bool touchesHostFolder(const QString& path, const HostFolders& host, Touching to
     return false;
 }
 
-void removePartialExports(const QString& destination)
+Told copyFailed()
 {
-    const QString prefix = platform::lastPathComponent(partialExportPrefix(destination));
-    const std::optional<QStringList> names = platform::folderEntryNames(destination);
-    if (!names)
-        return;
-    for (const QString& name : *names) {
-        const QString path = platform::joinPath(destination, name);
-        if (name.size() != prefix.size() + 6 || !name.startsWith(prefix) ||
-            platform::itemKindNoFollow(path) != platform::ItemKind::Folder)
-            continue;
-        if (const platform::Status removed = removeTreeInParallel(path); !removed)
-            platform::log(QStringLiteral("export: could not remove the partial export %1: %2").arg(path, removed.message));
-    }
-}
-
-// Gives the partial folder the first free export folder name; another export may take a name
-// between the look and the rename, so a taken name means trying the next one.
-std::optional<QString> publishExport(const QString& partial, const QString& destination)
-{
-    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-        const QString candidate = firstFreeExportFolder(destination);
-        const platform::Status moved = platform::moveItem(partial, candidate);
-        if (moved)
-            return candidate;
-        if (moved.error != EEXIST && moved.error != ENOTEMPTY) {
-            platform::log(QStringLiteral("export: could not name the export folder: %1").arg(moved.message));
-            return std::nullopt;
-        }
-    }
-    return std::nullopt;
-}
-
-bool isCancelled(Conversation& conversation)
-{
-    const platform::Cancellation* cancellation = conversation.cancellation();
-    return cancellation != nullptr && cancellation->isCancelled();
-}
-
-// The point after which the run goes to its end: false when the user cancelled before it.
-bool passPointOfNoReturn(Conversation& conversation)
-{
-    platform::Cancellation* cancellation = conversation.cancellation();
-    if (cancellation != nullptr && !cancellation->commit())
-        return false;
-    conversation.phaseChanged(Phase::Switching);
-    return true;
+    return {Outcome::Failure, Texts::kCopyFailedMsg, Texts::kNoMsg2};
 }
 
 struct CopyOf {
@@ -176,19 +117,19 @@ constexpr size_t kConflictsShown = 10;
 // names unfinished work, and both would read or take host folders that are half switched.
 bool refusedForLeftovers(const HostFolders& host, Conversation& conversation)
 {
-    const std::optional<QStringList> leftovers = leftoversOfInterruptedRuns(host);
+    const platform::Result<QStringList> leftovers = leftoversOfInterruptedRuns(host);
     if (leftovers && leftovers->isEmpty())
         return false;
-    conversation.tell(Outcome::Failure, kRecoveryFailedMsg,
-                      leftBehindText(leftovers ? *leftovers : QStringList{folderHoldingHostFolders(host)}));
+    conversation.tell(Outcome::Failure, Texts::kRecoveryFailedMsg,
+                      Texts::leftBehindMsg2(leftovers ? *leftovers : QStringList{folderHoldingHostFolders(host)}));
     return true;
 }
 
 // The paths where a staged folder meets a host non-folder of the same name or the other way
-// round, which a merge cannot take, Mattes first; nullopt (and a log line) when the folders cannot
-// be read.
-std::optional<std::vector<std::string>> kindConflicts(const QString& stagedMattes, const QString& stagedPresets,
-                                                      const HostFolders& host)
+// round, which a merge cannot take, Mattes first; a failure (and a log line) when the folders
+// cannot be read.
+platform::Result<std::vector<std::string>> kindConflicts(const QString& stagedMattes, const QString& stagedPresets,
+                                                         const HostFolders& host)
 {
     std::vector<std::string> all;
     const struct {
@@ -197,11 +138,11 @@ std::optional<std::vector<std::string>> kindConflicts(const QString& stagedMatte
         const QString& name;
     } pairs[] = {{stagedMattes, host.mattes, kMattesFolderName}, {stagedPresets, host.presets, kPresetsFolderName}};
     for (const auto& pair : pairs) {
-        const std::optional<std::vector<std::string>> found =
+        const platform::Result<std::vector<std::string>> found =
             kindConflictsBetween(pair.staged, pair.hostFolder, platform::toNativePath(pair.name).toStdString() + '/');
         if (!found) {
             platform::log(QStringLiteral("import: cannot compare the staged copy %1 with the host folder %2").arg(pair.staged, pair.hostFolder));
-            return std::nullopt;
+            return found.status();
         }
         all.insert(all.end(), found->begin(), found->end());
     }
@@ -213,18 +154,7 @@ QString kindConflictsText(const std::vector<std::string>& conflicts)
     QStringList names;
     for (size_t index = 0; index < std::min(conflicts.size(), kConflictsShown); ++index)
         names.append(platform::fromNativePath(QByteArray::fromStdString(conflicts[index])));
-    QString text = QStringLiteral("同じ名前のフォルダとファイルがあるため取り込めません：「%1」").arg(names.join(QStringLiteral("」「")));
-    if (conflicts.size() > kConflictsShown)
-        text += QStringLiteral("ほか %1 件").arg(conflicts.size() - kConflictsShown);
-    return text;
-}
-
-void removeWorkFolder(std::optional<ImportStaging>& staging)
-{
-    if (!staging)
-        return;
-    if (const platform::Status removed = staging->removeWorkFolder(); !removed)
-        platform::log(QStringLiteral("import: could not remove %1: %2").arg(staging->workFolder(), removed.message));
+    return Texts::kindConflictsMsg2(names, conflicts.size() > kConflictsShown ? conflicts.size() - kConflictsShown : 0);
 }
 
 // A folder that holds Mattes and Presets: both copied by cp, the presets only once the masks were.
@@ -238,7 +168,7 @@ public:
         conversation.copyStarting({mattes_, presets_}, {mattesWork, presetsWork});
         if (copyBoth({mattes_, mattesWork}, {presets_, presetsWork}, conversation))
             return std::nullopt;
-        return StagingFailure{kCopyFailedMsg, kNoMsg2};
+        return StagingFailure{Texts::kCopyFailedMsg, Texts::kNoMsg2};
     }
 
     size_t differencesFromStaged(const QString& stagedMattes, const QString& stagedPresets,
@@ -252,26 +182,189 @@ private:
     QString presets_;
 };
 
+// The export's steps once the lock is held: the copies into a partial folder, the comparison, and
+// the name it takes. The partial folder is gone by the time the end is told, unless it took its
+// name.
+Told exportSteps(const QString& destination, const HostFolders& host, Conversation& conversation, CopyCheck check)
+{
+    std::optional<QString> made;
+    if (platform::createFolderWithParents(destination)) {
+        removePartialExports(destination, kFolderExport);
+        made = platform::createUniqueUsualFolder(partialExportPrefix(destination));
+    }
+    if (!made)
+        return {Outcome::Failure, Texts::kCannotCreateOutputMsg, Texts::kCannotCreateOutputMsg2};
+    PartialExport partial(*made, kFolderExport);
+    conversation.copyStarting({host.mattes, host.presets}, {partial.path()});
+    // The presets are copied only when the masks were.
+    const bool copied = copyBoth({host.mattes, partial.path()}, {host.presets, partial.path()}, conversation);
+    if (copied)
+        stopForTestsAt("export-copied");
+    const size_t differences =
+        copied && check == CopyCheck::CompareWithSource
+            ? countDifferencesOfCopies({{host.mattes, platform::joinPath(partial.path(), kMattesFolderName)},
+                                        {host.presets, platform::joinPath(partial.path(), kPresetsFolderName)}},
+                                       conversation)
+            : 0;
+    if (isCancelled(conversation) || (copied && differences == 0 && !passPointOfNoReturn(conversation)))
+        return {Outcome::Cancelled, Texts::kExportCancelledMsg, Texts::kPartialFolderRemovedMsg2};
+    if (differences > 0)
+        return {Outcome::Failure, Texts::kExportedFilesDifferMsg, Texts::exportedFilesDifferMsg2(differences)};
+    if (!copied)
+        return copyFailed();
+    const platform::Result<QString> exportFolder = partial.publish(destination);
+    if (!exportFolder)
+        return copyFailed();
+    return {Outcome::Success, Texts::kExportSucceededMsg, Texts::exportedAsFolderMsg2(platform::lastPathComponent(*exportFolder))};
+}
+
+// An import's steps once the lock is held and the question answered, each in its turn: the
+// staging, the comparison, the delete step, the check of kinds, the journal, the switch and the
+// cleaning up. Until the journal is written, every way out undoes the staging (ImportWork), and
+// that is done by the time the end is told.
+class ImportSteps {
+public:
+    ImportSteps(ImportSource& source, const HostFolders& host, Conversation& conversation, CopyCheck check,
+                DeleteStep deleteStep)
+        : source_(source), host_(host), conversation_(conversation), check_(check), deleteStep_(deleteStep)
+    {
+    }
+
+    Told run()
+    {
+        std::optional<ImportWork> begun = ImportWork::begin(host_.mattes, host_.presets);
+        if (!begun)
+            return stagingFailed(StagingFailure{Texts::kCopyFailedMsg, Texts::kNoMsg2});
+        ImportWork& work = *begun;
+        if (const std::optional<StagingFailure> failure =
+                source_.stage(work.mattes().workFolder(), work.presets().workFolder(), conversation_))
+            return stagingFailed(*failure);
+        stopForTestsAt("import-copied");
+        // Each copy lies in its work folder under its own name.
+        stagedMattes_ = platform::joinPath(work.mattes().workFolder(), kMattesFolderName);
+        stagedPresets_ = platform::joinPath(work.presets().workFolder(), kPresetsFolderName);
+
+        if (std::optional<Told> differs = compareWithSource())
+            return *differs;
+        if (isCancelled(conversation_))
+            return cancelled();
+        if (deleteStep_ == DeleteStep::Taken && !moveHostEntriesAside(work))
+            return copyFailed();
+        if (deleteStep_ == DeleteStep::Skipped) {
+            if (std::optional<Told> refused = refuseKindConflicts())
+                return *refused;
+        }
+        if (!passPointOfNoReturn(conversation_))
+            return cancelled();
+        if (!writeJournalOf(work))
+            return copyFailed();
+        work.commit();
+        stopForTestsAt("import-committed");
+        return switchIn(work);
+    }
+
+private:
+    Told cancelled() const
+    {
+        return {Outcome::Cancelled, Texts::kImportCancelledMsg, Texts::kHostDataAsBeforeMsg2};
+    }
+
+    Told stagingFailed(const StagingFailure& failure) const
+    {
+        return isCancelled(conversation_) ? cancelled() : Told{Outcome::Failure, failure.msg, failure.msg2};
+    }
+
+    // With CopyCheck::CompareWithSource: the failure when the staged copies differ from the source.
+    std::optional<Told> compareWithSource()
+    {
+        if (check_ != CopyCheck::CompareWithSource)
+            return std::nullopt;
+        const size_t differences = source_.differencesFromStaged(stagedMattes_, stagedPresets_, conversation_);
+        if (differences > 0 && !isCancelled(conversation_))
+            return Told{Outcome::Failure, Texts::kImportedFilesDifferMsg, Texts::importedFilesDifferMsg2(differences)};
+        return std::nullopt;
+    }
+
+    // The delete step, all or nothing: one that did not finish is undone and told, and the import
+    // goes on without it (DeleteStep::Skipped from here on). False when the originals could not all
+    // go back: they stay in the work folders for the next start to put back, and nothing is
+    // switched.
+    bool moveHostEntriesAside(ImportWork& work)
+    {
+        if (work.moveHostEntriesAside())
+            return true;
+        const bool keptEntriesBack = work.moveKeptEntriesBack();
+        deleteStep_ = DeleteStep::Skipped;
+        conversation_.tell(Outcome::Failure, Texts::kDeleteFailedMsg, Texts::kNoMsg2);
+        if (!keptEntriesBack)
+            work.leaveForRecovery();
+        return keptEntriesBack;
+    }
+
+    // Without the delete step only non-folders replace non-folders; a folder and a non-folder of
+    // one name fail the import before anything of the host changes.
+    std::optional<Told> refuseKindConflicts() const
+    {
+        const platform::Result<std::vector<std::string>> conflicts = kindConflicts(stagedMattes_, stagedPresets_, host_);
+        if (conflicts && conflicts->empty())
+            return std::nullopt;
+        return Told{Outcome::Failure, Texts::kCopyFailedMsg, conflicts ? kindConflictsText(*conflicts) : Texts::kNoMsg2};
+    }
+
+    bool writeJournalOf(ImportWork& work) const
+    {
+        const platform::Status written =
+            writeJournal(journalPath(host_), {{work.mattes().hostFolder(), work.mattes().workFolder()},
+                                              {work.presets().hostFolder(), work.presets().workFolder()}});
+        if (!written)
+            platform::log(QStringLiteral("import: could not write the journal: %1").arg(written.message));
+        return written.ok();
+    }
+
+    // From the journal on the import is finished, now or at the next start, never undone. The
+    // journal stays until the work folders are gone, so that the next start finishes the job.
+    Told switchIn(ImportWork& work)
+    {
+        // After a delete step the host files that staged ones meet are deleted rather than replaced.
+        const ImportStaging::HostFiles hostFiles = deleteStep_ == DeleteStep::Taken
+                                                       ? ImportStaging::HostFiles::RemovedFirst
+                                                       : ImportStaging::HostFiles::ReplacedInOneStep;
+        const platform::Status mattesIn = work.mattes().switchIn(hostFiles);
+        const platform::Status presetsIn = work.presets().switchIn(hostFiles);
+        if (!mattesIn || !presetsIn)
+            return {Outcome::Failure, Texts::kCopyFailedMsg,
+                    Texts::notSwitchedMsg2(work.mattes().workFolder(), work.presets().workFolder())};
+        stopForTestsAt("import-switched");
+        conversation_.phaseChanged(Phase::Finishing);
+
+        QStringList left;
+        for (ImportStaging* staging : {&work.mattes(), &work.presets()}) {
+            if (const platform::Status removed = staging->removeWorkFolder(); !removed) {
+                platform::log(QStringLiteral("import: could not remove %1: %2").arg(staging->workFolder(), removed.message));
+                left.append(staging->workFolder());
+            }
+        }
+        if (!left.isEmpty())
+            return {Outcome::Success, Texts::kImportSucceededMsg, Texts::workFoldersLeftMsg2(left)};
+        if (const platform::Status removed = removeJournal(journalPath(host_)); !removed)
+            platform::log(QStringLiteral("import: could not remove the journal: %1").arg(removed.message));
+        return {Outcome::Success, Texts::kImportSucceededMsg, Texts::kNoMsg2};
+    }
+
+    ImportSource& source_;
+    const HostFolders& host_;
+    Conversation& conversation_;
+    CopyCheck check_;
+    DeleteStep deleteStep_;
+    QString stagedMattes_;
+    QString stagedPresets_;
+};
+
 }  // namespace
 
 QString firstFreeExportFolder(const QString& destination)
 {
-    const QString basePath = platform::joinPath(destination, kExportFolderName);
-    QString candidate = basePath;
-    // A dangling link follows to nothing, yet its name cannot be made into a folder either. A name
-    // that cannot be looked at is not taken: every other name in that folder would be the same, and
-    // creating the folder reports the failure.
-    const auto taken = [](const QString& path) {
-        return BrenvoPath::isFolderOrFilePath(path) || platform::isPresent(platform::itemKindNoFollow(path));
-    };
-    for (int counter = 2; taken(candidate); ++counter)
-        candidate = basePath + u'-' + QString::number(counter);  // no arg(): the path may hold "%1"
-    return candidate;
-}
-
-QString partialExportPrefix(const QString& destination)
-{
-    return platform::joinPath(destination, u'.' + kExportFolderName + QStringLiteral("-partial-"));
+    return firstFreeExportName(destination, QString());
 }
 
 QString copyCommandLine(const QString& folder, const QString& into)
@@ -283,22 +376,16 @@ QString copyCommandLine(const QString& folder, const QString& into)
 
 bool runCopy(const QString& commandLine)
 {
-    platform::ProcessRequest request;
-    request.program = QStringLiteral("/bin/sh");
-    request.arguments = QStringList{QStringLiteral("-c"), commandLine};
-    const platform::ProcessRun run = platform::runProcess(request);
-    if (!run.status) {
+    const platform::JudgedRun run = platform::runShell(commandLine, platform::SuccessRule::CleanExit);
+    if (!run.status)
         platform::log(QStringLiteral("copy: could not run the shell: %1").arg(run.status.message));
-        return false;
-    }
-    return !platform::decodeUtf8(run.output.standardOutput).isNull() &&
-           platform::decodeUtf8(run.output.standardError).isEmpty() && run.output.exitCode == 0;
+    return run.succeeded;
 }
 
 bool copyFolderInto(const QString& folder, const QString& into)
 {
     const QString name = platform::lastPathComponent(folder);
-    std::optional<QStringList> expected = platform::folderEntryNames(into);
+    platform::Result<QStringList> expected = platform::folderEntryNames(into);
     if (!expected || expected->contains(name)) {
         platform::log(QStringLiteral("copy: %1 cannot be read, or already holds %2").arg(into, name));
         return false;
@@ -306,7 +393,7 @@ bool copyFolderInto(const QString& folder, const QString& into)
     if (!runCopy(copyCommandLine(folder, into)))
         return false;
     expected->append(name);
-    std::optional<QStringList> found = platform::folderEntryNames(into);
+    platform::Result<QStringList> found = platform::folderEntryNames(into);
     if (found) {
         std::sort(found->begin(), found->end());
         std::sort(expected->begin(), expected->end());
@@ -322,71 +409,34 @@ bool copyFolderInto(const QString& folder, const QString& into)
 void exportInto(const QString& destination, const HostFolders& host, Conversation& conversation, CopyCheck check)
 {
     if (touchesHostFolder(destination, host, Touching::InsideOnly)) {
-        conversation.tell(Outcome::Failure, kInsideHostMsg, kInsideHostMsg2);
+        conversation.tell(Outcome::Failure, Texts::kInsideHostMsg, Texts::kInsideHostMsg2);
         return;
     }
     const RunGuard guard(host, conversation);
     if (!guard.held() || refusedForLeftovers(host, conversation))
         return;
-    std::optional<QString> partial;
-    if (platform::createFolderWithParents(destination)) {
-        removePartialExports(destination);
-        partial = platform::createUniqueUsualFolder(partialExportPrefix(destination));
-    }
-    if (!partial) {
-        conversation.tell(Outcome::Failure, kCannotCreateMsg, kCannotCreateMsg2);
-        return;
-    }
-    conversation.copyStarting({host.mattes, host.presets}, {*partial});
-    // The presets are copied only when the masks were.
-    const bool copied = copyBoth({host.mattes, *partial}, {host.presets, *partial}, conversation);
-    const auto removePartial = [&] {
-        if (const platform::Status removed = removeTreeInParallel(*partial); !removed)
-            platform::log(QStringLiteral("export: could not remove %1: %2").arg(*partial, removed.message));
-    };
-    if (copied)
-        stopForTestsAt("export-copied");
-    const size_t differences =
-        copied && check == CopyCheck::CompareWithSource
-            ? countDifferencesOfCopies({{host.mattes, platform::joinPath(*partial, kMattesFolderName)},
-                                        {host.presets, platform::joinPath(*partial, kPresetsFolderName)}},
-                                       conversation)
-            : 0;
-    if (isCancelled(conversation) || (copied && differences == 0 && !passPointOfNoReturn(conversation))) {
-        removePartial();
-        conversation.tell(Outcome::Cancelled, QStringLiteral("書き出しをキャンセルしました"),
-                          QStringLiteral("途中まで書き出したフォルダは削除しました"));
-        return;
-    }
-    if (differences > 0) {
-        removePartial();
-        conversation.tell(Outcome::Failure, QStringLiteral("書き出したファイルが元と一致しません"),
-                          QStringLiteral("違い: %1 件。書き出しは残していません").arg(differences));
-        return;
-    }
-    const std::optional<QString> exportFolder = copied ? publishExport(*partial, destination) : std::nullopt;
-    if (!exportFolder) {
-        removePartial();
-        conversation.tell(Outcome::Failure, kCopyFailedMsg, kNoMsg2);
-        return;
-    }
-    conversation.tell(Outcome::Success, QStringLiteral("書き出しに成功しました"),
-                      QStringLiteral("「%1」のフォルダ名で書き出しました").arg(platform::lastPathComponent(*exportFolder)));
+    tell(conversation, exportSteps(destination, host, conversation, check));
+}
+
+bool acceptImportFolder(const QString& source, Conversation& conversation)
+{
+    if (BrenvoPath::isFolderPath(platform::joinPath(source, kMattesFolderName)) &&
+        BrenvoPath::isFolderPath(platform::joinPath(source, kPresetsFolderName)))
+        return true;
+    conversation.tell(Outcome::Failure, Texts::kNoImportDataMsg, Texts::kNoDataInFolderMsg2);
+    return false;
 }
 
 void importFrom(const QString& source, const HostFolders& host, Conversation& conversation, CopyCheck check)
 {
+    if (!acceptImportFolder(source, conversation))
+        return;
     const QString sourceMattes = platform::joinPath(source, kMattesFolderName);
     const QString sourcePresets = platform::joinPath(source, kPresetsFolderName);
-    if (!BrenvoPath::isFolderPath(sourceMattes) || !BrenvoPath::isFolderPath(sourcePresets)) {
-        conversation.tell(Outcome::Failure, QStringLiteral("インポートする情報が含まれていません"),
-                          QStringLiteral("選択したフォルダ内に「Mattes」「Presets」のフォルダが含まれていません"));
-        return;
-    }
     if (touchesHostFolder(source, host, Touching::InsideOnly) ||
         touchesHostFolder(sourceMattes, host, Touching::InsideOrHolding) ||
         touchesHostFolder(sourcePresets, host, Touching::InsideOrHolding)) {
-        conversation.tell(Outcome::Failure, kInsideHostMsg, kInsideHostMsg2);
+        conversation.tell(Outcome::Failure, Texts::kInsideHostMsg, Texts::kInsideHostMsg2);
         return;
     }
 
@@ -396,141 +446,14 @@ void importFrom(const QString& source, const HostFolders& host, Conversation& co
 
 void importWith(ImportSource& source, const HostFolders& host, Conversation& conversation, CopyCheck check)
 {
-    const bool deleteFirst = conversation.ask(QStringLiteral("すでに入っているマスク・プリセットファイルを削除して取り込みみますか？"),
-                                              kNoMsg2, QStringLiteral("削除して取込み"),
-                                              QStringLiteral("そのまま取り込み"));
+    const DeleteStep deleteStep = conversation.ask(Texts::kDeleteFirstQuestionMsg, Texts::kNoMsg2, Texts::kDeleteFirstButton,
+                                                   Texts::kKeepButton)
+                                      ? DeleteStep::Taken
+                                      : DeleteStep::Skipped;
     const RunGuard guard(host, conversation);
     if (!guard.held() || refusedForLeftovers(host, conversation))
         return;
-
-    std::optional<ImportStaging> mattes = ImportStaging::create(host.mattes);
-    std::optional<ImportStaging> presets = mattes ? ImportStaging::create(host.presets) : std::nullopt;
-    std::optional<StagingFailure> stagingFailure = StagingFailure{kCopyFailedMsg, kNoMsg2};
-    if (presets)
-        stagingFailure = source.stage(mattes->workFolder(), presets->workFolder(), conversation);
-    const bool copied = !stagingFailure;
-    // Undoing the staging: what was set aside goes back into the host folders (the presets first,
-    // as they were set aside last), and the work folders go with what the copies brought.
-    const auto moveKeptEntriesBack = [&] {
-        // What cannot be moved back is logged, and stays in its work folder.
-        const bool presetsBack = presets->moveKeptEntriesBack();
-        return mattes->moveKeptEntriesBack() && presetsBack;
-    };
-    const auto removeWorkFolders = [&] {
-        removeWorkFolder(mattes);
-        removeWorkFolder(presets);
-    };
-    // Originals that did not go back stay in the work folders, for the next start to put back.
-    const auto undoStaging = [&] {
-        if (moveKeptEntriesBack())
-            removeWorkFolders();
-    };
-    const auto tellCancelled = [&] {
-        conversation.tell(Outcome::Cancelled, QStringLiteral("取り込みをキャンセルしました"),
-                          QStringLiteral("マスク・プリセットは元のままです"));
-    };
-    if (!copied) {
-        removeWorkFolders();
-        if (isCancelled(conversation))
-            tellCancelled();
-        else
-            conversation.tell(Outcome::Failure, stagingFailure->msg, stagingFailure->msg2);
-        return;
-    }
-    stopForTestsAt("import-copied");
-    // Each copy lies in its work folder under its own name.
-    const QString stagedMattes = platform::joinPath(mattes->workFolder(), kMattesFolderName);
-    const QString stagedPresets = platform::joinPath(presets->workFolder(), kPresetsFolderName);
-
-    if (check == CopyCheck::CompareWithSource) {
-        const size_t differences = source.differencesFromStaged(stagedMattes, stagedPresets, conversation);
-        if (differences > 0 && !isCancelled(conversation)) {
-            removeWorkFolders();
-            conversation.tell(Outcome::Failure, QStringLiteral("取り込むファイルが元と一致しません"),
-                              QStringLiteral("違い: %1 件。マスク・プリセットは元のままです").arg(differences));
-            return;
-        }
-    }
-    if (isCancelled(conversation)) {
-        removeWorkFolders();
-        tellCancelled();
-        return;
-    }
-
-    bool deleted = deleteFirst;
-    if (deleteFirst && !(mattes->moveHostEntriesAside() && presets->moveHostEntriesAside())) {
-        // All or nothing: a delete that did not finish is undone, and the import goes on without it.
-        const bool keptEntriesBack = moveKeptEntriesBack();
-        deleted = false;
-        conversation.tell(Outcome::Failure, QStringLiteral("ファイル削除失敗"), kNoMsg2);
-        if (!keptEntriesBack) {
-            // Originals that did not go back are in the work folders, which would be removed at the
-            // end: they stay as they are for the next start to put back, and nothing is switched.
-            conversation.tell(Outcome::Failure, kCopyFailedMsg, kNoMsg2);
-            return;
-        }
-    }
-
-    if (!deleted) {
-        // Without the delete step only non-folders replace non-folders; a folder and a non-folder of
-        // one name fail the import before anything of the host changes.
-        const std::optional<std::vector<std::string>> conflicts =
-            kindConflicts(stagedMattes, stagedPresets, host);
-        if (!conflicts || !conflicts->empty()) {
-            removeWorkFolders();
-            conversation.tell(Outcome::Failure, kCopyFailedMsg, conflicts ? kindConflictsText(*conflicts) : kNoMsg2);
-            return;
-        }
-    }
-
-    if (!passPointOfNoReturn(conversation)) {
-        undoStaging();
-        tellCancelled();
-        return;
-    }
-    const QString journal = journalPath(host);
-    if (const platform::Status written = writeJournal(journal, {{mattes->hostFolder(), mattes->workFolder()},
-                                                                {presets->hostFolder(), presets->workFolder()}});
-        !written) {
-        platform::log(QStringLiteral("import: could not write the journal: %1").arg(written.message));
-        undoStaging();
-        conversation.tell(Outcome::Failure, kCopyFailedMsg, kNoMsg2);
-        return;
-    }
-    stopForTestsAt("import-committed");
-
-    // From here on the import is finished, now or at the next start, never undone.
-    // After a delete step the host files that staged ones meet are deleted rather than replaced.
-    const ImportStaging::HostFiles hostFiles =
-        deleted ? ImportStaging::HostFiles::RemovedFirst : ImportStaging::HostFiles::ReplacedInOneStep;
-    const platform::Status mattesIn = mattes->switchIn(hostFiles);
-    const platform::Status presetsIn = presets->switchIn(hostFiles);
-    if (!mattesIn || !presetsIn) {
-        conversation.tell(Outcome::Failure, kCopyFailedMsg,
-                          QStringLiteral("取り込めなかったファイルが「%1」「%2」に残っています。次回の起動時にもう一度取り込みます")
-                              .arg(mattes->workFolder(), presets->workFolder()));
-        return;
-    }
-    stopForTestsAt("import-switched");
-    conversation.phaseChanged(Phase::Finishing);
-
-    // The journal stays until the work folders are gone, so that the next start finishes the job.
-    QStringList left;
-    for (ImportStaging* staging : {&*mattes, &*presets}) {
-        if (const platform::Status removed = staging->removeWorkFolder(); !removed) {
-            platform::log(QStringLiteral("import: could not remove %1: %2").arg(staging->workFolder(), removed.message));
-            left.append(staging->workFolder());
-        }
-    }
-    if (!left.isEmpty()) {
-        conversation.tell(Outcome::Success, QStringLiteral("取り込みに成功しました"),
-                          QStringLiteral("作業用フォルダ「%1」が削除できませんでした。次回の起動時に削除します")
-                              .arg(left.join(QStringLiteral("」「"))));
-        return;
-    }
-    if (const platform::Status removed = removeJournal(journal); !removed)
-        platform::log(QStringLiteral("import: could not remove the journal: %1").arg(removed.message));
-    conversation.tell(Outcome::Success, QStringLiteral("取り込みに成功しました"), kNoMsg2);
+    tell(conversation, ImportSteps(source, host, conversation, check, deleteStep).run());
 }
 
 bool liesInHostFolder(const QString& path, const HostFolders& host)
@@ -541,13 +464,6 @@ bool liesInHostFolder(const QString& path, const HostFolders& host)
 bool refusedForLeftoversOfInterruptedRuns(const HostFolders& host, Conversation& conversation)
 {
     return refusedForLeftovers(host, conversation);
-}
-
-size_t countDifferencesOfCopies(const QString& originalMattes, const QString& copiedMattes,
-                                const QString& originalPresets, const QString& copiedPresets,
-                                Conversation& conversation)
-{
-    return countDifferencesOfCopies({{originalMattes, copiedMattes}, {originalPresets, copiedPresets}}, conversation);
 }
 
 }  // namespace Transfer

@@ -2,85 +2,18 @@
 // line: they differ only in how they ask the one question and tell the outcome.
 #pragma once
 
+#include "Conversation.h"
+#include "FolderNames.h"
 #include "HostFolders.h"
+#include "ImportSource.h"
 
 #include <QString>
 #include <QStringList>
 
-namespace platform {
-class Cancellation;
-}
-
 namespace Transfer {
-
-enum class Outcome {
-    Success,
-    Failure,
-    Cancelled,  // stopped at the user's request, with the host data and the destination as before
-};
-
-// The steps of a run after the checks and the question.
-enum class Phase {
-    Preparing,  // checks and the question, before any copy
-    Copying,
-    Verifying,  // the copy compared with its source
-    Switching,  // the copy takes its place; no stopping from here on
-    Finishing,  // what was set aside is cleaned up
-};
 
 // Whether the copy is compared with its source before it takes its place.
 enum class CopyCheck { None, CompareWithSource };
-
-// How a transfer talks to its user.
-class Conversation {
-public:
-    virtual ~Conversation() = default;
-
-    // Asks a question with two answers: true for btOk (the default), false for btNg.
-    [[nodiscard]] virtual bool ask(const QString& msg, const QString& msg2, const QString& btOk, const QString& btNg) = 0;
-
-    // Tells an outcome: msg, with msg2 below it (empty for none).
-    virtual void tell(Outcome outcome, const QString& msg, const QString& msg2) = 0;
-
-    // Tells what the start-up did about an interrupted run; not an outcome of this run.
-    virtual void inform(const QString& msg, const QString& msg2) = 0;
-
-    // The copies begin: they copy the sources, and land in the landing folders, which grow as they
-    // run. Called on the thread that runs the transfer.
-    virtual void copyStarting(const QStringList& sources, const QStringList& landingFolders)
-    {
-        (void)sources;
-        (void)landingFolders;
-    }
-
-    // What all of the copying makes, for sources that cannot be measured as folders (an archive
-    // being unpacked): called right after copyStarting, with no sources.
-    virtual void copyTotalsKnown(qint64 filesTotal, quint64 bytesTotal)
-    {
-        (void)filesTotal;
-        (void)bytesTotal;
-    }
-
-    // How much of the copying is done, for copies whose landing folders (copyStarting) cannot be
-    // measured from outside, such as an archive being written: the files and bytes done so far.
-    virtual void copyProgressed(qint64 filesDone, quint64 bytesDone)
-    {
-        (void)filesDone;
-        (void)bytesDone;
-    }
-
-    // A later step begins; from Phase::Switching on, the run goes to its end whatever is asked.
-    virtual void phaseChanged(Phase phase) { (void)phase; }
-
-    // What the user stops this run with, watched between the steps and by the copies; null when
-    // the run cannot be stopped.
-    [[nodiscard]] virtual platform::Cancellation* cancellation() { return nullptr; }
-};
-
-// The export folder's name, and the sub-folders an import needs.
-extern const QString kExportFolderName;
-extern const QString kMattesFolderName;
-extern const QString kPresetsFolderName;
 
 // The first of "QLMaskPresetData", "QLMaskPresetData-2", "QLMaskPresetData-3", ... in destination
 // that names no item at all (a file, a folder, a link, even one that leads nowhere). The number
@@ -110,10 +43,6 @@ extern const QString kPresetsFolderName;
 // folder's own name, and nothing else: a copy that landed anywhere else counts as failed.
 [[nodiscard]] bool copyFolderInto(const QString& folder, const QString& into);
 
-// The hidden folder an export copies into before it takes its name, "." + the export folder's
-// name + "-partial-" + six random characters.
-[[nodiscard]] QString partialExportPrefix(const QString& destination);
-
 // Exports the host folders into destination (an absolute path, created with its parents when
 // missing). Both copies land in a hidden partial folder there, which takes the first free export
 // folder name only once both succeeded (renamed without replacing, so two exports into one folder
@@ -126,6 +55,11 @@ extern const QString kPresetsFolderName;
 // is removed and the cancel told.
 void exportInto(const QString& destination, const HostFolders& host, Conversation& conversation,
                 CopyCheck check = CopyCheck::None);
+
+// The check an import's source folder must pass first: true when it holds Mattes and Presets
+// folders (links to folders count); otherwise the conversation is told that there is nothing to
+// import ("インポートする情報が含まれていません"), and false.
+[[nodiscard]] bool acceptImportFolder(const QString& source, Conversation& conversation);
 
 // Imports the entries of source's Mattes and Presets folders into the host folders, after asking
 // whether to delete the host folders' entries first, and tells the outcome. Both copies land in
@@ -146,5 +80,17 @@ void exportInto(const QString& destination, const HostFolders& host, Conversatio
 // import goes to its end.
 void importFrom(const QString& source, const HostFolders& host, Conversation& conversation,
                 CopyCheck check = CopyCheck::None);
+
+// The import of importFrom from any source whose checks have passed: the question, the lock, the
+// staging filled by source, the comparison with CopyCheck::CompareWithSource, the delete step, the
+// check of kinds, the journal, the switch and the cleaning up, each as importFrom describes it.
+void importWith(ImportSource& source, const HostFolders& host, Conversation& conversation, CopyCheck check);
+
+// True when path is a host folder or lies inside one (links resolved as far as path exists).
+[[nodiscard]] bool liesInHostFolder(const QString& path, const HostFolders& host);
+
+// Refuses (telling why) a run that would build on what an interrupted import left: true when
+// refused.
+[[nodiscard]] bool refusedForLeftoversOfInterruptedRuns(const HostFolders& host, Conversation& conversation);
 
 }  // namespace Transfer

@@ -3,7 +3,7 @@
 // land in while they run.
 #pragma once
 
-#include "Transfer.h"
+#include "Conversation.h"
 
 #include <QString>
 #include <QStringList>

@@ -378,12 +378,16 @@ private:
 TreeComparison compareTrees(const QString& original, const QString& copy, ListedEntries entries)
 {
     TreeComparison result;
-    std::optional<platform::OpenFolder> originalRoot = platform::OpenFolder::open(original, &result.status);
-    if (!originalRoot)
+    platform::Result<platform::OpenFolder> originalRoot = platform::OpenFolder::open(original);
+    if (!originalRoot) {
+        result.status = originalRoot.status();
         return result;
-    std::optional<platform::OpenFolder> copyRoot = platform::OpenFolder::open(copy, &result.status);
-    if (!copyRoot)
+    }
+    platform::Result<platform::OpenFolder> copyRoot = platform::OpenFolder::open(copy);
+    if (!copyRoot) {
+        result.status = copyRoot.status();
         return result;
+    }
     result.differences = Comparison(std::move(*originalRoot), std::move(*copyRoot), entries).run();
     return result;
 }

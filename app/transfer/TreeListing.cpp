@@ -7,9 +7,10 @@
 
 namespace Transfer {
 
-platform::Status listTree(const QString& folder, ListedEntries entries, TreeListing& listing)
+platform::Result<TreeListing> listTree(const QString& folder, ListedEntries entries)
 {
-    return platform::walkTree(folder, [&](const platform::WalkEntry& entry) {
+    TreeListing listing;
+    const platform::Status walked = platform::walkTree(folder, [&](const platform::WalkEntry& entry) {
         const std::string_view path = entry.relativePath();
         // A hidden top-level folder is still walked through; what is below it starts with "." too.
         if (entries == ListedEntries::VisibleTopLevel && path.front() == '.')
@@ -31,6 +32,9 @@ platform::Status listTree(const QString& folder, ListedEntries entries, TreeList
         listing.emplace(path, std::move(listed));
         return platform::WalkStep::Continue;
     });
+    if (!walked)
+        return walked;
+    return listing;
 }
 
 bool holdsEntriesBelow(const TreeListing& listing, const std::string& path)

@@ -1,7 +1,7 @@
 // Every entry below a folder, listed once in path order with what a comparison needs of it.
 #pragma once
 
-#include "platform/Status.h"
+#include "platform/Result.h"
 
 #include <QString>
 
@@ -30,9 +30,9 @@ enum class ListedEntries {
     VisibleTopLevel,
 };
 
-// Lists the folder's entries into listing. Links are listed as links, never followed; a link to a
-// folder is not entered. Fails only when the folder cannot be walked.
-[[nodiscard]] platform::Status listTree(const QString& folder, ListedEntries entries, TreeListing& listing);
+// Lists the folder's entries. Links are listed as links, never followed; a link to a folder is not
+// entered. Fails only when the folder cannot be walked.
+[[nodiscard]] platform::Result<TreeListing> listTree(const QString& folder, ListedEntries entries);
 
 // True when the listing holds anything below path ("a/b" below "a", not "a-b").
 [[nodiscard]] bool holdsEntriesBelow(const TreeListing& listing, const std::string& path);

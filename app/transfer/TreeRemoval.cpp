@@ -11,7 +11,6 @@
 
 #include <atomic>
 #include <cerrno>
-#include <optional>
 #include <system_error>
 #include <vector>
 
@@ -45,9 +44,9 @@ int removeEntry(const platform::HeldFolder& parent, const platform::HeldEntry& e
         if (removed.error != EISDIR)
             return errorOf(removed);
     }
-    const std::optional<platform::HeldFolder> folder = parent.openFolder(entry.name);
+    const platform::Result<platform::HeldFolder> folder = parent.openFolder(entry.name);
     if (!folder)
-        return errno == ENOENT ? 0 : errno;
+        return folder.error() == ENOENT ? 0 : folder.error();
     if (const int error = removeAllOf(*folder, removal, shared); error != 0)
         return error;
     return errorOf(platform::removeEmptyEntry(parent, entry.name));
@@ -56,9 +55,9 @@ int removeEntry(const platform::HeldFolder& parent, const platform::HeldEntry& e
 // Empties folder; the first errno that stops it, or 0.
 int removeAllOf(const platform::HeldFolder& folder, Removal& removal, bool shared)
 {
-    const std::optional<std::vector<platform::HeldEntry>> entries = folder.entries();
+    const platform::Result<std::vector<platform::HeldEntry>> entries = folder.entries();
     if (!entries)
-        return errno == 0 ? EIO : errno;
+        return entries.error();
     const auto offer = [&](size_t index, int error) {
         if (error == 0 || error == ECANCELED)
             return;
@@ -102,7 +101,7 @@ platform::Status removeTreeInParallel(const QString& path)
     const qsizetype slash = path.lastIndexOf(u'/');
     if (slash < 0 || slash == path.size() - 1 || platform::itemKindNoFollow(path) != platform::ItemKind::Folder)
         return platform::removeTree(path);
-    const std::optional<platform::HeldFolder> parent = platform::HeldFolder::open(slash == 0 ? QStringLiteral("/") : path.left(slash));
+    const platform::Result<platform::HeldFolder> parent = platform::HeldFolder::open(slash == 0 ? QStringLiteral("/") : path.left(slash));
     if (!parent)
         return platform::removeTree(path);
     Removal removal;

@@ -5,6 +5,7 @@
 #include <QPushButton>
 
 #include "TransferWithProgress.h"
+#include "texts/Texts.h"
 #include "transfer/ArchiveImport.h"
 #include "transfer/Recovery.h"
 #include "transfer/Transfer.h"
@@ -43,7 +44,7 @@ void chooseFolderThenTransfer(const QString& message, const QString& title, QWid
                               const Transfer::HostFolders& host, TransferAction transfer)
 {
     platform::chooseFolder(
-        {platform::localizedString(QStringLiteral("選択")), message},
+        {platform::localizedString(Texts::kChooserConfirmButton), message},
         [title, window = QPointer<QWidget>(window), host, transfer](int resultCode, const QString& folder) {
             if (resultCode != platform::kChooserConfirmed)
                 return;
@@ -61,20 +62,18 @@ void AppDelegate::awakeFromNib()
     qlPathMattes = host.mattes;
     qlPathPresets = host.presets;
 
-    platform::setWindowTitle(window, QStringLiteral("%1 v%2").arg(platform::windowTitle(window), Tool::applicationVersion()));
+    platform::setWindowTitle(window,
+                             Texts::windowTitleWithVersion(platform::windowTitle(window), Tool::applicationVersion()));
 
     if (Transfer::hostFoldersPresent(host)) {
         AlertConversation conversation;
         // The alert has said what was left where; no export or import may build on it this run.
-        if (!Transfer::recoverInterruptedRuns(host, conversation).letsTheRunGoOn()) {
-            platform::setButtonEnabled(inportButton, false);
-            platform::setButtonEnabled(exportButton, false);
-        }
+        if (!Transfer::recoverInterruptedRuns(host, conversation).letsTheRunGoOn())
+            disableButtons();
         return;
     }
 
-    platform::setButtonEnabled(inportButton, false);
-    platform::setButtonEnabled(exportButton, false);
+    disableButtons();
     platform::beep();
     Tool::alertWithMsg(Transfer::kHostFoldersMissingMsg, Transfer::kHostFoldersMissingMsg2);
 }
@@ -83,15 +82,14 @@ void AppDelegate::applicationDidFinishLaunching() {}
 
 void AppDelegate::exportButtonAction()
 {
-    chooseFolderThenTransfer(QStringLiteral("エクスポートするフォルダを選択してください"),
-                             QStringLiteral("エクスポート"), window, {qlPathMattes, qlPathPresets},
+    chooseFolderThenTransfer(Texts::kExportChooserPrompt, Texts::kExportProgressTitle, window, hostFolders(),
                              Transfer::exportInto);
 }
 
 void AppDelegate::inportButtonAction()
 {
-    chooseFolderThenTransfer(QStringLiteral("インポートするマスク・プリセットが入ったフォルダを選択してください"),
-                             QStringLiteral("インポート"), window, {qlPathMattes, qlPathPresets}, Transfer::importFrom);
+    chooseFolderThenTransfer(Texts::kImportChooserPrompt, Texts::kImportProgressTitle, window, hostFolders(),
+                             Transfer::importFrom);
 }
 
 void AppDelegate::importDroppedSource(const QString& path)
@@ -99,12 +97,23 @@ void AppDelegate::importDroppedSource(const QString& path)
     if (running_)
         return;
     running_ = true;
-    const Transfer::HostFolders host{qlPathMattes, qlPathPresets};
-    runTransferWithProgress(window, QStringLiteral("インポート"), [&](Transfer::Conversation& conversation) {
+    const Transfer::HostFolders host = hostFolders();
+    runTransferWithProgress(window, Texts::kImportProgressTitle, [&](Transfer::Conversation& conversation) {
         if (Transfer::isArchiveSource(path))
             Transfer::importFromArchive(path, host, conversation);
         else
             Transfer::importFrom(path, host, conversation);
     });
     running_ = false;
+}
+
+Transfer::HostFolders AppDelegate::hostFolders() const
+{
+    return {qlPathMattes, qlPathPresets};
+}
+
+void AppDelegate::disableButtons()
+{
+    platform::setButtonEnabled(inportButton, false);
+    platform::setButtonEnabled(exportButton, false);
 }

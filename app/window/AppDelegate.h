@@ -42,5 +42,10 @@ public Q_SLOTS:
     void importDroppedSource(const QString& path);
 
 private:
+    // The host paths as awakeFromNib fixed them.
+    [[nodiscard]] Transfer::HostFolders hostFolders() const;
+    // Both buttons, for the rest of the run: nothing may be exported or imported.
+    void disableButtons();
+
     bool running_ = false;
 };

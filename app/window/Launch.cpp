@@ -1,4 +1,4 @@
-// Loading the main window with its delegate, and the window's main routine.
+// Loading the main window with its delegate, and making the running application the program's.
 #include "Launch.h"
 
 #include "platform/ToolkitTranslation.h"
@@ -60,14 +60,4 @@ void setUpApplication()
     // ways it writes dates and numbers, whatever the system's locale.
     platform::loadToolkitTranslation(QStringLiteral("ja"));
     QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan));
-}
-
-int windowMain(int argc, char** argv)
-{
-    QApplication application(argc, argv);
-    setUpApplication();
-
-    LoadedMainWindow loaded = loadMainWindow();
-    loaded.delegate->applicationDidFinishLaunching();
-    return QApplication::exec();
 }

@@ -2,6 +2,7 @@
 // thread, and the progress dialog that reads the transfer's progress a few times a second.
 #include "TransferWithProgress.h"
 
+#include "texts/Texts.h"
 #include "transfer/ProgressText.h"
 #include "transfer/TransferProgress.h"
 
@@ -200,7 +201,7 @@ private:
         bar_ = new QProgressBar(dialog_.get());
         bar_->setRange(0, 100);
         dialog_->setBar(bar_);
-        cancelButton_ = new QPushButton(QStringLiteral("キャンセル"), dialog_.get());
+        cancelButton_ = new QPushButton(Texts::kCancelButton, dialog_.get());
         cancelButton_->setEnabled(cancellable_);
         dialog_->setCancelButton(cancelButton_);
         // The dialog's own cancel would hide it at once; this one keeps it up while the run undoes.
@@ -225,7 +226,7 @@ private:
             return;
         cancellation_.cancel();
         cancelButton_->setEnabled(false);
-        dialog_->setLabelText(QStringLiteral("キャンセルしています…"));
+        dialog_->setLabelText(Texts::kCancellingMsg);
     }
 
     QWidget* parent_;
@@ -256,12 +257,7 @@ public:
 
     bool ask(const QString& msg, const QString& msg2, const QString& btOk, const QString& btNg) override
     {
-        return requests_
-            .run(calls_,
-                 [&presenter = presenter_, msg, msg2, btOk, btNg] {
-                     presenter.alertComing();
-                     return Tool::alertOkNgWithMsg(msg, msg2, btOk, btNg);
-                 })
+        return showOnMainThread([msg, msg2, btOk, btNg] { return Tool::alertOkNgWithMsg(msg, msg2, btOk, btNg); })
             .value_or(false);
     }
 
@@ -294,13 +290,22 @@ public:
 private:
     void alert(const QString& msg, const QString& msg2)
     {
-        const std::optional<bool> shown = requests_.run(calls_, [&presenter = presenter_, msg, msg2] {
-            presenter.alertComing();
+        const std::optional<bool> shown = showOnMainThread([msg, msg2] {
             Tool::alertWithMsg(msg, msg2);
             return true;
         });
         if (!shown)
             platform::log(msg2.isEmpty() ? msg : msg + u' ' + msg2);
+    }
+
+    // Runs a modal alert on the main thread, once the progress dialog is out of its way, and waits
+    // for its answer; nothing once the run is abandoned.
+    std::optional<bool> showOnMainThread(std::function<bool()> alert)
+    {
+        return requests_.run(calls_, [&presenter = presenter_, alert = std::move(alert)] {
+            presenter.alertComing();
+            return alert();
+        });
     }
 
     ProgressPresenter& presenter_;

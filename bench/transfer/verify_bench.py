@@ -3,7 +3,7 @@
 uses threads, and measures both's peak memory.
 
 Usage: verify_bench.py PATH-TO-ql-mask-preset [--data DIR] [--files N] [--megabytes M] [--runs R]
-                       [--processes P] [--flat]
+                       [--processes P] [--flat] [--other PATH-TO-ANOTHER-BUILD]
 
 Generates a host tree (as transfer_bench.py makes it: N files, M MiB in all) under DIR, outside the
 repository, exports it once, and deletes everything afterwards. The peer gets the list of every
@@ -13,6 +13,8 @@ when missing). verify walks, compares and hashes both trees itself, with up to 8
 (P defaults to that: min(8, processors)). Both run with a warm page cache, R times each with
 the order turning every run; medians are compared as ratios. Peak memory is the maximum
 resident set size of the one process (/usr/bin/time -f %M; for the peer, its largest xxhsum).
+With --other, a second build of the program (another branch's, say) runs "verify" in the same
+turns, and both builds' start-up ("--version", 10 times a run each, taking turns) is timed too.
 """
 
 import os
@@ -51,7 +53,8 @@ def peak_kib(command, env, cwd=None, reports=()):
 
 
 def main():
-    args = arguments(__doc__, "/work/bench-data/verify", 7)
+    args = arguments(__doc__, "/work/bench-data/verify", 7,
+                     lambda parser: parser.add_argument("--other", help="another build of ql-mask-preset"))
     ensure_peer()
     processes = min(8, os.cpu_count() or 1)
     with GeneratedHost(args) as host:
@@ -78,13 +81,23 @@ def main():
 
         verify = [program, "verify", source]
         commands = {"verify": (verify, None), "xxhsum": (peer(), top)}
+        if args.other:
+            other = os.path.abspath(args.other)
+            commands["other verify"] = ([other, "verify", source], None)
+            commands["--version"] = ([program, "--version"], None)
+            commands["other --version"] = ([other, "--version"], None)
         for command, cwd in commands.values():
-            timed(command, env, cwd)  # warms the page cache and both programs
+            timed(command, env, cwd)  # warms the page cache and the programs
         times = {name: [] for name in commands}
         for run in range(args.runs):
-            names = list(commands)
-            for name in names[run % 2:] + names[:run % 2]:
+            names = [name for name in commands if not name.endswith("--version")]
+            for name in names[run % len(names):] + names[:run % len(names)]:
                 times[name].append(timed(commands[name][0], env, commands[name][1]))
+            if args.other:
+                for turn in range(10):
+                    pair = ["--version", "other --version"]
+                    for name in pair[(run + turn) % 2:] + pair[:(run + turn) % 2]:
+                        times[name].append(timed(commands[name][0], env))
 
         ours_kib = peak_kib(["/usr/bin/time", "-f", "%M"] + verify, env)
         peer_kib = peak_kib(peer(measure=True), env, top, [part + ".kib" for part in parts])
@@ -97,6 +110,15 @@ def main():
         print("| %d | %.3f (%s) | %.3f (%s) | %.2f | %d | %d |"
               % (args.files, median["verify"], spread["verify"], median["xxhsum"], spread["xxhsum"],
                  median["verify"] / median["xxhsum"], ours_kib, peer_kib))
+        if args.other:
+            other_kib = peak_kib(["/usr/bin/time", "-f", "%M"] + commands["other verify"][0], env)
+            print("other build: verify %.3f (%s), ratio to the peer %.2f, peak %d KiB; this build / other: %.2f"
+                  % (median["other verify"], spread["other verify"], median["other verify"] / median["xxhsum"],
+                     other_kib, median["verify"] / median["other verify"]))
+            ms = {name: "%.1f ms (%.1f-%.1f)" % (median[name] * 1e3, min(times[name]) * 1e3, max(times[name]) * 1e3)
+                  for name in ("--version", "other --version")}
+            print("--version: this build %s, other %s, this / other: %.2f"
+                  % (ms["--version"], ms["other --version"], median["--version"] / median["other --version"]))
 
 
 if __name__ == "__main__":

@@ -7,7 +7,8 @@
 #include <cerrno>
 #include <new>
 
-namespace platform::script {
+namespace platform BRENVO_EXPORT {
+namespace script BRENVO_EXPORT {
 
 ScriptRun runScript(const QString& source)
 {
@@ -38,4 +39,5 @@ QString quoteForScript(const QString& value)
     return literal;
 }
 
-}  // namespace platform::script
+}  // namespace script
+}  // namespace platform

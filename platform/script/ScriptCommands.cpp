@@ -3,6 +3,7 @@
 #include "platform/script/ScriptCommands.h"
 
 #include "platform/Descriptor.h"
+#include "platform/EmptyText.h"
 #include "platform/Paths.h"
 #include "platform/Process.h"
 #include "platform/PropertyList.h"
@@ -38,18 +39,16 @@ QString failureOf(const QString& what, const ProcessOutput& output)
 
 QString doShellScript(const QString& commandLine)
 {
-    ProcessRequest request;
-    request.program = QStringLiteral("/bin/sh");
-    request.arguments = QStringList{QStringLiteral("-c"), commandLine};
-    const ProcessRun run = runProcess(request);
+    // An empty script text is an empty command line, which succeeds, never the shell's "-c" alone.
+    const JudgedRun run =
+        runShell(commandLine.isNull() ? emptyText() : commandLine, SuccessRule::ExitCodeZero);
     if (!run.status)
         throw ScriptError(QStringLiteral("do shell script: ") + run.status.message);
-    if (run.output.exitCode != 0)
+    if (!run.succeeded)
         throw ScriptError(QStringLiteral("do shell script: ") + failureOf(QStringLiteral("the command"), run.output));
-    QString result = decodeUtf8(run.output.standardOutput);
-    if (result.isNull())
+    if (run.outputText.isNull())
         throw ScriptError(QStringLiteral("do shell script: the command's output is not UTF-8 text"));
-    return result;
+    return run.outputText;
 }
 
 void openLocation(const QString& url)

@@ -29,19 +29,19 @@ void handleMessage(j_common_ptr info, int level)
     info->err->num_warnings++;
 }
 
-void setUpTrap(JpegErrorTrap& trap, bool strict)
+void setUpTrap(JpegErrorTrap& trap, FailOnDamage failOnDamage)
 {
     jpeg_std_error(&trap.manager);
     trap.manager.error_exit = jumpOnError;
     trap.manager.emit_message = handleMessage;
-    trap.strict = strict;
+    trap.strict = failOnDamage == FailOnDamage::Yes;
 }
 
 }  // namespace
 
-JpegReader::JpegReader(std::FILE* file, bool strict)
+JpegReader::JpegReader(std::FILE* file, FailOnDamage failOnDamage)
 {
-    setUpTrap(trap_, strict);
+    setUpTrap(trap_, failOnDamage);
     info_.err = &trap_.manager;
     jpeg_create_decompress(&info_);
     info_.mem->max_memory_to_use = decoderMemoryLimit;
@@ -94,7 +94,7 @@ bool JpegReader::finish()
 
 JpegWriter::JpegWriter(std::FILE* file) : file_(file)
 {
-    setUpTrap(trap_, true);
+    setUpTrap(trap_, FailOnDamage::Yes);
     info_.err = &trap_.manager;
     jpeg_create_compress(&info_);
 }

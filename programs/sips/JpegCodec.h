@@ -22,11 +22,14 @@ struct JpegErrorTrap {
     bool strict = false;
 };
 
+// Whether a reader fails on damaged image data (a truncated file, a broken segment) or fills the
+// missing part with grey.
+enum class FailOnDamage { Yes, No };
+
 class JpegReader {
 public:
-    // Reads from file, which stays the caller's. A strict reader fails on damaged image data
-    // instead of filling the missing part with grey.
-    JpegReader(std::FILE* file, bool strict);
+    // Reads from file, which stays the caller's.
+    JpegReader(std::FILE* file, FailOnDamage failOnDamage);
     ~JpegReader();
     JpegReader(const JpegReader&) = delete;
     JpegReader& operator=(const JpegReader&) = delete;

@@ -15,7 +15,7 @@ constexpr double centimetresPerInch = 2.54;
 
 std::optional<Properties> jpegProperties(const SourceFile& source, const std::string& path, std::string& message)
 {
-    JpegReader reader(source.stream(), false);
+    JpegReader reader(source.stream(), FailOnDamage::No);
     if (!reader.readHeader()) {
         message = path + ": " + reader.error();
         return std::nullopt;

@@ -13,6 +13,8 @@
 #include <QPixelFormat>
 
 #include <cstring>
+#include <optional>
+#include <utility>
 
 namespace sips {
 namespace {
@@ -30,6 +32,87 @@ bool openDevice(QFile& file, const SourceFile& source, const std::string& path, 
 std::string formatName(const QByteArray& format)
 {
     return format.toLower().toStdString();
+}
+
+// The source read whole, turned as its orientation says, and its format; a null image, with the
+// message set, when it cannot be read or its format not written back.
+QImage readImage(QFile& file, const ResizeRequest& request, QByteArray& format, std::string& message)
+{
+    // Qt refuses images above 128 MiB by default (32 megapixels with alpha); the tool allows up
+    // to 1 GiB, still a bound against a forged header, and large enough for real photographs.
+    QImageReader::setAllocationLimit(1024);
+    QImageReader reader(&file);
+    reader.setAutoTransform(true);
+    format = reader.format();
+    if (format.isEmpty()) {
+        message = request.source + ": not an image file that can be read";
+        return {};
+    }
+    if (!QImageWriter::supportedImageFormats().contains(format)) {
+        message = request.source + ": " + formatName(format) + " images can be read but not written";
+        return {};
+    }
+    QImage image = reader.read();
+    if (image.isNull())
+        message = request.source + ": " + reader.errorString().toStdString();
+    return image;
+}
+
+// Converts the image to the 8-bit layout the filter takes and gives its channel count.
+int toFilterFormat(QImage& image)
+{
+    if (image.hasAlphaChannel()) {
+        // Premultiplied, so a transparent pixel's colour does not bleed into its neighbours.
+        image.convertTo(QImage::Format_RGBA8888_Premultiplied);
+        return 4;
+    }
+    if (image.isGrayscale()) {
+        image.convertTo(QImage::Format_Grayscale8);
+        return 1;
+    }
+    image.convertTo(QImage::Format_RGB888);
+    return 3;
+}
+
+// The image scaled to size with the Lanczos filter, the source let go as soon as it is read; a
+// null image when the result cannot be allocated.
+QImage resampled(QImage image, const ScaledSize& size, int channels)
+{
+    QImage scaled(size.width, size.height, image.format());
+    if (scaled.isNull())
+        return scaled;
+    int outputRow = 0;
+    const std::size_t rowBytes = static_cast<std::size_t>(size.width) * static_cast<std::size_t>(channels);
+    LanczosResampler resampler(image.width(), image.height(), size.width, size.height, channels, [&](const std::uint8_t* row) {
+        std::memcpy(scaled.scanLine(outputRow++), row, rowBytes);
+        return true;
+    });
+    for (int y = 0; y < image.height(); ++y)
+        (void)resampler.pushRow(image.constScanLine(y));
+    return scaled;
+}
+
+// Writes the image in the source's format (at the requested quality where the format has one)
+// and puts it in place.
+bool writeImage(const QImage& image, const QByteArray& format, const ResizeRequest& request, std::string& message)
+{
+    std::optional<TargetFile> target = TargetFile::create(request.target, message);
+    if (!target)
+        return false;
+    QFile output;
+    if (!output.open(target->descriptor(), QIODevice::WriteOnly, QFileDevice::DontCloseHandle)) {
+        message = request.target + ": cannot be written";
+        return false;
+    }
+    QImageWriter writer(&output, format);
+    if (format == "jpeg" || format == "jpg" || format == "webp")
+        writer.setQuality(request.quality);
+    if (!writer.write(image)) {
+        message = request.target + ": " + writer.errorString().toStdString();
+        return false;
+    }
+    output.close();
+    return target->commit(message);
 }
 
 }  // namespace
@@ -83,37 +166,11 @@ bool resizeWithQt(const SourceFile& source, const ResizeRequest& request, std::s
     QFile file;
     if (!openDevice(file, source, request.source, message))
         return false;
-    // Qt refuses images above 128 MiB by default (32 megapixels with alpha); the tool allows up
-    // to 1 GiB, still a bound against a forged header, and large enough for real photographs.
-    QImageReader::setAllocationLimit(1024);
-    QImageReader reader(&file);
-    reader.setAutoTransform(true);
-    const QByteArray format = reader.format();
-    if (format.isEmpty()) {
-        message = request.source + ": not an image file that can be read";
+    QByteArray format;
+    QImage image = readImage(file, request, format, message);
+    if (image.isNull())
         return false;
-    }
-    if (!QImageWriter::supportedImageFormats().contains(format)) {
-        message = request.source + ": " + formatName(format) + " images can be read but not written";
-        return false;
-    }
-    QImage image = reader.read();
-    if (image.isNull()) {
-        message = request.source + ": " + reader.errorString().toStdString();
-        return false;
-    }
-
-    int channels = 3;
-    if (image.hasAlphaChannel()) {
-        // Premultiplied, so a transparent pixel's colour does not bleed into its neighbours.
-        image.convertTo(QImage::Format_RGBA8888_Premultiplied);
-        channels = 4;
-    } else if (image.isGrayscale()) {
-        image.convertTo(QImage::Format_Grayscale8);
-        channels = 1;
-    } else {
-        image.convertTo(QImage::Format_RGB888);
-    }
+    const int channels = toFilterFormat(image);
     const ScaledSize size = scaledSize(image.width(), image.height(), request.longerSide);
     // The result is held whole before it is written; a small image enlarged to 65535 pixels
     // would otherwise claim up to 16 GiB.
@@ -123,39 +180,13 @@ bool resizeWithQt(const SourceFile& source, const ResizeRequest& request, std::s
                   " pixels is too large to hold";
         return false;
     }
-    QImage scaled(size.width, size.height, image.format());
+    const QImage scaled = resampled(std::move(image), size, channels);
     if (scaled.isNull()) {
         message = request.target + ": not enough memory for a " + std::to_string(size.width) + " by " +
                   std::to_string(size.height) + " image";
         return false;
     }
-    int outputRow = 0;
-    const std::size_t rowBytes = static_cast<std::size_t>(size.width) * static_cast<std::size_t>(channels);
-    LanczosResampler resampler(image.width(), image.height(), size.width, size.height, channels, [&](const std::uint8_t* row) {
-        std::memcpy(scaled.scanLine(outputRow++), row, rowBytes);
-        return true;
-    });
-    for (int y = 0; y < image.height(); ++y)
-        (void)resampler.pushRow(image.constScanLine(y));
-    image = QImage();
-
-    std::optional<TargetFile> target = TargetFile::create(request.target, message);
-    if (!target)
-        return false;
-    QFile output;
-    if (!output.open(target->descriptor(), QIODevice::WriteOnly, QFileDevice::DontCloseHandle)) {
-        message = request.target + ": cannot be written";
-        return false;
-    }
-    QImageWriter writer(&output, format);
-    if (format == "jpeg" || format == "jpg" || format == "webp")
-        writer.setQuality(request.quality);
-    if (!writer.write(scaled)) {
-        message = request.target + ": " + writer.errorString().toStdString();
-        return false;
-    }
-    output.close();
-    return target->commit(message);
+    return writeImage(scaled, format, request, message);
 }
 
 }  // namespace sips

@@ -2,7 +2,9 @@
 // an archive zipped by hand, hostile archives, kills at named steps and a full disk.
 #include "TransferScenarios.h"
 
+#include "support/NamedRow.h"
 #include "support/ProgramRun.h"
+#include "support/ScratchMount.h"
 #include "support/ZipWriter.h"
 
 #include <QDir>
@@ -12,12 +14,9 @@
 #include <QRandomGenerator>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 
 #include <signal.h>
 
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utime.h>
@@ -73,34 +72,6 @@ QList<testsupport::ZipEntry> zipEntriesOf(const Tree& tree, const QByteArray& pr
     }
     return entries;
 }
-
-// A small tmpfs mounted for the test, unmounted when it goes.
-class SmallDisk {
-public:
-    explicit SmallDisk(const QString& folder) : path_(QFile::encodeName(folder))
-    {
-        QDir().mkpath(folder);
-        if (::mount("tmpfs", path_.constData(), "tmpfs", MS_NOSUID | MS_NODEV, "size=1m") == 0)
-            mounted_ = true;
-        else
-            reason_ = "cannot mount a tmpfs here (" + std::string(std::strerror(errno)) + "); needs root and mount rights";
-    }
-    ~SmallDisk()
-    {
-        if (mounted_)
-            ::umount2(path_.constData(), MNT_DETACH);
-    }
-    SmallDisk(const SmallDisk&) = delete;
-    SmallDisk& operator=(const SmallDisk&) = delete;
-
-    [[nodiscard]] bool mounted() const { return mounted_; }
-    [[nodiscard]] const std::string& reason() const { return reason_; }
-
-private:
-    QByteArray path_;
-    bool mounted_ = false;
-    std::string reason_;
-};
 
 QByteArray randomBytes(qsizetype size)
 {
@@ -294,16 +265,10 @@ TEST_F(ArchiveTest, DryRunOfAnArchiveTellsWhatWouldChangeAndChangesNothing)
     EXPECT_EQ(entriesOf(QDir::tempPath()).filter(QStringLiteral("ql-mask-preset-preview-")), QStringList());
 }
 
-struct HostileRow {
-    const char* name;
+struct HostileRow : testsupport::NamedRow {
     testsupport::ZipEntry entry;
     const char* because;  // what the second line of the refusal holds
 };
-
-std::ostream& operator<<(std::ostream& stream, const HostileRow& row)
-{
-    return stream << row.name;
-}
 
 class HostileArchiveTest : public ArchiveTest, public ::testing::WithParamInterface<HostileRow> {};
 
@@ -358,19 +323,13 @@ INSTANTIATE_TEST_SUITE_P(
         HostileRow{"LinkClimbingAfterAName", hostile("Mattes/mid", testsupport::ZipEntry::Kind::Link, "Deep/../../.."),
                    "外を指すリンク"},
         HostileRow{"Encrypted", encrypted(), "encrypted"}),
-    [](const ::testing::TestParamInfo<HostileRow>& row) { return std::string(row.param.name); });
+    testsupport::RowName());
 
-struct KillStep {
-    const char* name;
+struct KillStep : testsupport::NamedRow {
     const char* stopAt;
     bool deleteFirst;
     bool importWhole;  // the next run finds the whole import (else the originals)
 };
-
-std::ostream& operator<<(std::ostream& stream, const KillStep& step)
-{
-    return stream << step.name;
-}
 
 class KilledArchiveImportTest : public ArchiveTest, public ::testing::WithParamInterface<KillStep> {};
 
@@ -388,13 +347,8 @@ TEST_P(KilledArchiveImportTest, NextRunFindsTheOriginalsOrTheWholeImport)
     }
     const Ran next = run({"verify", QFile::encodeName(archive)});
     EXPECT_TRUE(next.err.startsWith(step.importWhole ? kFinished : kUndone)) << next.err.toStdString();
-    Tree expected = hostBefore;
-    if (step.importWhole && step.deleteFirst)
-        expected = hostAfterImportDeleting();
-    else if (step.importWhole)
-        expected.insert(hostAfterImportKeeping());
     // The whole host app folder: also shows that no work folder or journal is left.
-    EXPECT_EQ(snapshot(hostApp()), expected);
+    EXPECT_EQ(snapshot(hostApp()), hostAfterKilledImport(step.importWhole, step.deleteFirst));
 }
 
 INSTANTIATE_TEST_SUITE_P(Archive, KilledArchiveImportTest,
@@ -402,7 +356,7 @@ INSTANTIATE_TEST_SUITE_P(Archive, KilledArchiveImportTest,
                                            KillStep{"KeptAside", "import-kept-aside", true, false},
                                            KillStep{"CommittedKeeping", "import-committed", false, true},
                                            KillStep{"SwitchingDeleting", "import-switching", true, true}),
-                         [](const ::testing::TestParamInfo<KillStep>& row) { return std::string(row.param.name); });
+                         testsupport::RowName());
 
 TEST_F(ArchiveTest, KilledArchiveExportLeavesOnlyAHiddenPartialFileThatTheNextExportRemoves)
 {
@@ -455,7 +409,7 @@ TEST_F(ArchiveTest, CtrlCDuringAnArchiveExportRemovesThePartialFile)
 TEST_F(ArchiveTest, FullDiskDuringAnArchiveExportLeavesNothing)
 {
     const QString dest = pathOf(QStringLiteral("small"));
-    SmallDisk disk(dest);
+    const testsupport::ScratchMount disk(dest, "size=1m");
     if (!disk.mounted())
         GTEST_SKIP() << disk.reason();
     // Random bytes do not shrink, so the archive cannot fit.
@@ -469,7 +423,7 @@ TEST_F(ArchiveTest, FullDiskDuringAnArchiveExportLeavesNothing)
 
 TEST_F(ArchiveTest, FullDiskDuringAnArchiveImportLeavesEveryHostFileWhole)
 {
-    SmallDisk disk(pathOf(QStringLiteral("small")));
+    const testsupport::ScratchMount disk(pathOf(QStringLiteral("small")), "size=1m");
     if (!disk.mounted())
         GTEST_SKIP() << disk.reason();
     prepareHome(QStringLiteral("small"));

@@ -9,23 +9,22 @@
 
 #include "platform/FolderLock.h"
 
+#include "support/NamedRow.h"
 #include "support/ProgramRun.h"
+#include "support/ScratchMount.h"
 #include "support/Unwritable.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
-#include <cerrno>
 #include <chrono>
 #include <memory>
-#include <cstring>
 #include <optional>
 #include <string_view>
 #include <thread>
 
 #include <signal.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -129,18 +128,12 @@ protected:
     QByteArray marker_;
 };
 
-struct KillMoment {
-    const char* name;
+struct KillMoment : testsupport::NamedRow {
     bool deleteFirst;
     const char* stopAt;     // steps of the program's test hook (TestHook.h), or null
     const char* stopCpOn;   // or: the stand-in cp stops when its arguments hold this
     bool importWhole;       // the next run finds the whole import (else the originals)
 };
-
-std::ostream& operator<<(std::ostream& stream, const KillMoment& moment)
-{
-    return stream << moment.name;
-}
 
 class KilledImportTest : public InterruptedRunTest, public ::testing::WithParamInterface<KillMoment> {};
 
@@ -171,9 +164,7 @@ TEST_P(KilledImportTest, NextRunFindsTheOriginalsOrTheWholeImport)
     EXPECT_EQ(next.err(), moment.importWhole ? kFinished : kUndone);
     EXPECT_EQ(next.out(), kExported);
 
-    const Tree expected = !moment.importWhole ? hostBefore
-                          : moment.deleteFirst ? hostAfterImportDeleting()
-                                               : hostAfterImportKeeping();
+    const Tree expected = hostAfterKilledImport(moment.importWhole, moment.deleteFirst);
     // The whole host app folder: also shows that no work folder, kept entry or journal is left.
     EXPECT_EQ(snapshot(hostApp()), expected);
     EXPECT_EQ(snapshot(pathOf(QStringLiteral("after/QLMaskPresetData"))), expected);
@@ -191,7 +182,7 @@ INSTANTIATE_TEST_SUITE_P(
                       KillMoment{"HostFileRemovedDeleting", true, "import-host-file-removed", nullptr, true},
                       KillMoment{"SwitchingKeeping", false, "import-copied-not,import-switching", nullptr, true},
                       KillMoment{"SwitchedDeleting", true, "import-switched", nullptr, true}),
-    [](const ::testing::TestParamInfo<KillMoment>& row) { return std::string(row.param.name); });
+    testsupport::RowName());
 
 TEST_F(InterruptedRunTest, KilledExportLeavesOnlyAHiddenPartialFolderThatTheNextExportRemoves)
 {
@@ -272,40 +263,11 @@ TEST_F(InterruptedRunTest, SecondRunWhileOneIsLiveIsRefusedAndTouchesNothing)
     EXPECT_EQ(snapshot(pathOf(QStringLiteral("backup"))), sourceBefore);
 }
 
-// A small tmpfs mounted for the test, unmounted when it goes.
-class SmallDisk {
-public:
-    explicit SmallDisk(const QString& folder) : path_(QFile::encodeName(folder))
-    {
-        QDir().mkpath(folder);
-        if (::mount("tmpfs", path_.constData(), "tmpfs", MS_NOSUID | MS_NODEV, "size=1m") == 0)
-            mounted_ = true;
-        else
-            reason_ = QStringLiteral("cannot mount a tmpfs here (%1); needs root and mount rights")
-                          .arg(QString::fromLocal8Bit(std::strerror(errno)));
-    }
-    ~SmallDisk()
-    {
-        if (mounted_)
-            ::umount2(path_.constData(), MNT_DETACH);
-    }
-    SmallDisk(const SmallDisk&) = delete;
-    SmallDisk& operator=(const SmallDisk&) = delete;
-
-    [[nodiscard]] bool mounted() const { return mounted_; }
-    [[nodiscard]] std::string reason() const { return reason_.toStdString(); }
-
-private:
-    QByteArray path_;
-    bool mounted_ = false;
-    QString reason_;
-};
-
 TEST_F(InterruptedRunTest, FullDiskDuringAnImportLeavesEveryHostFileWhole)
 {
     // The host folders on a disk of 1 MiB, with a same-named file that the import would replace
     // by one that does not fit.
-    SmallDisk disk(pathOf(QStringLiteral("small")));
+    const testsupport::ScratchMount disk(pathOf(QStringLiteral("small")), "size=1m");
     if (!disk.mounted())
         GTEST_SKIP() << disk.reason();
     prepareHome(QStringLiteral("small"));
@@ -324,7 +286,7 @@ TEST_F(InterruptedRunTest, FullDiskDuringAnImportLeavesEveryHostFileWhole)
 TEST_F(InterruptedRunTest, FullDiskDuringAnExportLeavesNothingNamedLikeAnExport)
 {
     const QString dest = pathOf(QStringLiteral("small"));
-    SmallDisk disk(dest);
+    const testsupport::ScratchMount disk(dest, "size=1m");
     if (!disk.mounted())
         GTEST_SKIP() << disk.reason();
     lay(hostPresets(), {{QStringLiteral("big.bin"), QByteArray(2 * 1024 * 1024, 'p')}});
@@ -450,18 +412,12 @@ TEST_F(InterruptedRunTest, DeleteThatCannotBeUndoneStopsTheImportAndLeavesTheOri
     EXPECT_EQ(snapshot(hostApp()), hostBefore);
 }
 
-struct FailedRecovery {
-    const char* name;
+struct FailedRecovery : testsupport::NamedRow {
     const char* stopAt;    // where the import is killed (with the delete step)
     const char* locked;    // what is then made unwritable: "host" (the host Mattes folder), or
                            // "kept" (the entries the import set aside)
     bool importWhole;      // once the fault is gone, the next run finishes (else undoes) the import
 };
-
-std::ostream& operator<<(std::ostream& stream, const FailedRecovery& row)
-{
-    return stream << row.name;
-}
 
 class FailedRecoveryTest : public InterruptedRunTest, public ::testing::WithParamInterface<FailedRecovery> {};
 
@@ -504,7 +460,7 @@ TEST_P(FailedRecoveryTest, StopsTheRunAndSaysWhatWasLeftWhere)
 INSTANTIATE_TEST_SUITE_P(Transfer, FailedRecoveryTest,
                          ::testing::Values(FailedRecovery{"SwitchIntoAnUnwritableHostFolder", "import-committed", "host", true},
                                            FailedRecovery{"PutBackFromAnUnwritableKeptFolder", "import-kept-aside", "kept", false}),
-                         [](const ::testing::TestParamInfo<FailedRecovery>& row) { return std::string(row.param.name); });
+                         testsupport::RowName());
 
 // The environment entry strace hands a traced program: in a sanitized build LeakSanitizer cannot
 // stop the threads of a traced program at its exit, so its leak check is off there (the other

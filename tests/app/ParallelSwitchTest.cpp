@@ -163,8 +163,9 @@ TEST_F(ParallelSwitchTest, TheFailureReportedIsTheFirstInTheListingOfTheFolder)
         const QString staged = staging->workFolder() + QStringLiteral("/Mattes");
         lay(staged, bulkFiles(QString(), "new"));
         lay(staged, {{QStringLiteral("Shared/x"), "new"}});
-        const std::optional<platform::HeldFolder> stagedFolder = platform::HeldFolder::open(staged);
-        const std::optional<std::vector<platform::HeldEntry>> listing = stagedFolder ? stagedFolder->entries() : std::nullopt;
+        const platform::Result<platform::HeldFolder> stagedFolder = platform::HeldFolder::open(staged);
+        ASSERT_TRUE(stagedFolder);
+        const platform::Result<std::vector<platform::HeldEntry>> listing = stagedFolder->entries();
         ASSERT_TRUE(listing);
         qsizetype sharedAt = -1;
         qsizetype lastFileAt = -1;

@@ -677,6 +677,17 @@ Tree hostAfterImportDeleting()
     return expected;
 }
 
+Tree TransferTest::hostAfterKilledImport(bool importWhole, bool deleteFirst) const
+{
+    if (!importWhole)
+        return hostBefore;
+    if (deleteFirst)
+        return hostAfterImportDeleting();
+    Tree expected = hostBefore;
+    expected.insert(hostAfterImportKeeping());
+    return expected;
+}
+
 const std::vector<Scenario>& scenarios()
 {
     static const std::vector<Scenario> list = makeScenarios();

@@ -55,6 +55,11 @@ public:
     // Makes a path unwritable until the test ends; false (and skipReason set) when it cannot be.
     bool makeUnwritable(const QString& path);
 
+    // What the host app folder holds once the run after a killed import has cleaned up: hostBefore
+    // when that run undid the import, else the whole import laid over hostBefore, or (deleting
+    // first) hostAfterImportDeleting().
+    [[nodiscard]] Tree hostAfterKilledImport(bool importWhole, bool deleteFirst) const;
+
     // The host app folder's tree when the test began, for checks that nothing changed.
     Tree hostBefore;
     QString skipReason;

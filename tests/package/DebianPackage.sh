@@ -106,20 +106,26 @@ expect_files() {
   done
 }
 
-# The libraries the program links, found by dpkg-shlibdeps.
+libdir=./usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)
+# The window, a module of the program in its private folder (a static build links it in).
+if [ "$shared" = ON ]; then
+  window_module=$libdir/ql-mask-preset/ql-mask-preset-window.so
+else
+  window_module=""
+fi
+# The libraries the program and its window link, found by dpkg-shlibdeps.
 expect_depends ql-mask-preset libc6 libstdc++6 libqt6core6 libqt6widgets6 libqt6svg6 libxxhash0
 expect_files ql-mask-preset ./usr/bin/ql-mask-preset ./usr/share/applications/ql-mask-preset.desktop \
   ./usr/share/icons/hicolor/scalable/apps/ql-mask-preset.svg \
   ./usr/share/metainfo/org.brenvo.ql_mask_preset.metainfo.xml ./usr/share/man/man1/ql-mask-preset.1.gz \
-  ./usr/share/ql-mask-preset/about.txt
+  ./usr/share/ql-mask-preset/about.txt $window_module
 for package in "${packages[@]}"; do
   expect_files "$package" "./usr/share/doc/$package/copyright" "./usr/share/doc/$package/changelog.gz"
 done
-# The application's package is the application: no library, header or CMake file.
-if contents ql-mask-preset | grep -E '\.a$|\.so|/include/|/cmake/|/libexec/'; then
+# The application's package is the application and its window: no library, header or CMake file.
+if contents ql-mask-preset | grep -vxF "${window_module:-none}" | grep -E '\.a$|\.so|/include/|/cmake/|/libexec/'; then
   fail "library files in ql-mask-preset"
 fi
-libdir=./usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)
 expect_files libbrenvo-dev ./usr/include/brenvo/tool/Tool.h ./usr/include/brenvo/brenvo/Export.h \
   "$libdir/cmake/Brenvo/BrenvoConfig.cmake" "$libdir/pkgconfig/brenvo.pc" "$libdir/pkgconfig/brenvo_widgets.pc" \
   "$libdir/libbrenvo.a" "$libdir/libbrenvo_widgets.a"

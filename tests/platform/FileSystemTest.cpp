@@ -2,6 +2,7 @@
 #include "platform/DirectoryWalk.h"
 #include "platform/FileHandle.h"
 #include "platform/FileSystem.h"
+#include "support/ScratchMount.h"
 #include "support/StepAsNobody.h"
 #include "support/TemporaryFolder.h"
 
@@ -9,6 +10,8 @@
 
 #include <QDir>
 #include <QFile>
+
+#include <cerrno>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -73,6 +76,24 @@ TEST_F(FileSystemTest, BelowAFolderThatMayNotBeSearchedIsUnreadable)
     EXPECT_EQ(step.exitCode, 0) << step.output.toStdString();
 }
 
+// The journal's write on a full disk: it fails, and neither the new bytes nor its temporary file
+// are left, so the old journal stays whole and alone.
+TEST_F(FileSystemTest, ADurableWriteThatDoesNotFitLeavesTheOldFileAndNoTemporary)
+{
+    const QString mountPoint = makeFolder(QStringLiteral("mounted"));
+    testsupport::ScratchMount scratch(mountPoint, "size=16k");
+    if (!scratch.mounted())
+        GTEST_SKIP() << "cannot mount a tmpfs here (needs root with CAP_SYS_ADMIN)";
+    const QString path = mountPoint + QStringLiteral("/journal");
+    ASSERT_TRUE(platform::writeFileDurably(path, "old"));
+
+    const platform::Status written = platform::writeFileDurably(path, QByteArray(64 * 1024, 'x'));
+    EXPECT_EQ(written.error, ENOSPC) << written.message.toStdString();
+    EXPECT_EQ(testsupport::readWholeFile(path), QByteArray("old"));
+    EXPECT_EQ(QDir(mountPoint).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("journal")});
+}
+
 // A bare name is written in the current folder: its temporary file must be made there too, never
 // at the top of the file system. Root could write there, so under root the write runs as nobody.
 void writeDurablyToABareNameIn(const QString& folder)
@@ -111,8 +132,8 @@ TEST_F(FileSystemTest, AFolderIsOpenedBelowAnotherThroughRealFoldersOnly)
     writeFile(QStringLiteral("root/a/b/file"), "x");
     makeLink(QStringLiteral("root/via"), QStringLiteral("a"));
     makeLink(QStringLiteral("root/a/last"), QStringLiteral("b"));
-    const std::optional<platform::OpenFolder> root = platform::OpenFolder::open(pathOf(QStringLiteral("root")));
-    ASSERT_TRUE(root.has_value());
+    const platform::Result<platform::OpenFolder> root = platform::OpenFolder::open(pathOf(QStringLiteral("root")));
+    ASSERT_TRUE(root.ok()) << root.status().message.toStdString();
 
     const std::optional<platform::OpenFolder> inner = root->openBelow("a/b");
     ASSERT_TRUE(inner.has_value());

@@ -1,6 +1,7 @@
 // Moving an item never replaces what is at the destination, which plain rename would do.
 #include "platform/MoveItem.h"
 
+#include "platform/DirectoryWalk.h"
 #include "platform/HeldFolder.h"
 
 #include "support/TemporaryFolder.h"
@@ -57,17 +58,38 @@ TEST_F(MoveItemTest, HeldFolderListsFoldersApartFromLinksToThem)
     makeFolder(QStringLiteral("held/sub"));
     writeFile(QStringLiteral("held/.hidden"), "h");
     makeLink(QStringLiteral("held/link"), pathOf(QStringLiteral("held/sub")));
-    const std::optional<platform::HeldFolder> held = platform::HeldFolder::open(pathOf(QStringLiteral("held")));
-    ASSERT_TRUE(held.has_value());
-    const std::optional<std::vector<platform::HeldEntry>> entries = held->entries();
-    ASSERT_TRUE(entries.has_value());
+    const platform::Result<platform::HeldFolder> held = platform::HeldFolder::open(pathOf(QStringLiteral("held")));
+    ASSERT_TRUE(held.ok()) << held.status().message.toStdString();
+    const platform::Result<std::vector<platform::HeldEntry>> entries = held->entries();
+    ASSERT_TRUE(entries.ok()) << entries.status().message.toStdString();
     std::map<QByteArray, bool> found;
     for (const platform::HeldEntry& entry : *entries)
         found.emplace(entry.name, entry.isFolder);
     EXPECT_EQ(found, (std::map<QByteArray, bool>{{".hidden", false}, {"link", false}, {"sub", true}}));
     // A link is never entered as a folder.
-    EXPECT_FALSE(held->openFolder("link").has_value());
-    EXPECT_TRUE(held->openFolder("sub").has_value());
+    EXPECT_FALSE(held->openFolder("link").ok());
+    EXPECT_TRUE(held->openFolder("sub").ok());
+}
+
+TEST_F(MoveItemTest, HeldFolderThatCannotBeOpenedSaysWhyAndWhere)
+{
+    writeFile(QStringLiteral("file"), "f");
+    const struct {
+        const char* name;
+        int error;
+    } cases[] = {{"missing", ENOENT}, {"file", ENOTDIR}};
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        const QString path = pathOf(QString::fromLatin1(row.name));
+        const platform::Result<platform::HeldFolder> held = platform::HeldFolder::open(path);
+        ASSERT_FALSE(held.ok());
+        EXPECT_EQ(held.error(), row.error);
+        EXPECT_TRUE(held.status().message.contains(path)) << held.status().message.toStdString();
+        const platform::Result<QStringList> names = platform::folderEntryNames(path);
+        ASSERT_FALSE(names.ok());
+        EXPECT_EQ(names.error(), row.error);
+        EXPECT_TRUE(names.status().message.contains(path)) << names.status().message.toStdString();
+    }
 }
 
 TEST_F(MoveItemTest, EntriesMoveBetweenHeldFoldersReplacingOnlyWhatTheyMay)
@@ -99,8 +121,8 @@ TEST_F(MoveItemTest, EntriesMoveBetweenHeldFoldersReplacingOnlyWhatTheyMay)
             makeLink(base + QStringLiteral("/to/item"), pathOf(QStringLiteral("outside")));
         else if (before == "folder")
             writeFile(base + QStringLiteral("/to/item/inner"), "inner");
-        const std::optional<platform::HeldFolder> from = platform::HeldFolder::open(pathOf(base + QStringLiteral("/from")));
-        const std::optional<platform::HeldFolder> into = platform::HeldFolder::open(pathOf(base + QStringLiteral("/to")));
+        const platform::Result<platform::HeldFolder> from = platform::HeldFolder::open(pathOf(base + QStringLiteral("/from")));
+        const platform::Result<platform::HeldFolder> into = platform::HeldFolder::open(pathOf(base + QStringLiteral("/to")));
         ASSERT_TRUE(from && into);
         const platform::Status moved =
             row.replacing ? platform::replaceEntry(*from, "item", *into) : platform::moveEntry(*from, "item", *into, "item");

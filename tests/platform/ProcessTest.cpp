@@ -69,6 +69,48 @@ TEST(RunProcess, ReportsTheExitCodeWhenWaited)
     }
 }
 
+// Each row: what a child left, and whether each rule counts it a success.
+TEST(JudgeRun, EachRuleWeighsTheExitCodeAndTheStreams)
+{
+    const struct {
+        const char* name;
+        QByteArray out;
+        QByteArray err;
+        std::optional<int> exitCode;
+        bool exitCodeZero;
+        bool quietStandardError;
+        bool cleanExit;
+    } cases[] = {
+        {"clean", "text\n", "", 0, true, true, true},
+        {"nothing written", "", "", 0, true, true, true},
+        {"non-zero exit, quiet", "text", "", 3, false, true, false},
+        {"ended by a signal", "", "", std::nullopt, false, true, false},
+        {"warning on standard error", "text", "careful\n", 0, true, false, false},
+        {"standard error not UTF-8 counts as nothing", "text", "\xff", 0, true, true, true},
+        {"standard output not UTF-8", "\xff", "", 0, true, true, false},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        platform::ProcessRun run{platform::Status::success(), {testCase.out, testCase.err, testCase.exitCode}};
+        EXPECT_EQ(platform::judgeRun(run, platform::SuccessRule::ExitCodeZero).succeeded, testCase.exitCodeZero);
+        EXPECT_EQ(platform::judgeRun(run, platform::SuccessRule::QuietStandardError).succeeded,
+                  testCase.quietStandardError);
+        const platform::JudgedRun judged = platform::judgeRun(run, platform::SuccessRule::CleanExit);
+        EXPECT_EQ(judged.succeeded, testCase.cleanExit);
+        EXPECT_EQ(judged.output.standardOutput, testCase.out);
+        // The decoded texts: "" for no bytes, null for bytes that are not UTF-8.
+        if (testCase.out == "\xff") {
+            EXPECT_TRUE(judged.outputText.isNull());
+        } else {
+            EXPECT_FALSE(judged.outputText.isNull());
+            EXPECT_EQ(judged.outputText, QString::fromUtf8(testCase.out));
+        }
+        // A run that could not be started or read never succeeds, whatever it holds.
+        run.status = platform::Status::failure(ENOENT, QStringLiteral("execve(/x): gone"));
+        EXPECT_FALSE(platform::judgeRun(run, platform::SuccessRule::QuietStandardError).succeeded);
+    }
+}
+
 TEST(RunProcess, PassesEveryArgumentUnchanged)
 {
     const platform::ProcessRun run =

@@ -16,6 +16,8 @@
 
 #include <cmath>
 #include <functional>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include <sys/stat.h>
@@ -304,6 +306,49 @@ TEST_F(ImageTool, AnOrientationSixPhotoComesOutUpright)
     uprightXmp.replace("tiff:Orientation=\"6\"", "tiff:Orientation=\"1\"");
     EXPECT_EQ(output->xmp, uprightXmp);
     EXPECT_EQ(properties(target).value(QStringLiteral("orientation")), qint64{1});
+}
+
+// Every orientation, the mirrored ones included: the stored top-left quadrant is red, the rest
+// blue, and the red corner of the upright result shows the turn and the mirroring that were made.
+TEST_F(ImageTool, EachOrientationComesOutUpright)
+{
+    enum Corner { TopLeft, TopRight, BottomLeft, BottomRight };
+    const struct {
+        int orientation;
+        Corner red;  // where the stored top-left corner lands
+    } cases[] = {
+        {1, TopLeft}, {2, TopRight}, {3, BottomRight}, {4, BottomLeft},
+        {5, TopLeft}, {6, TopRight}, {7, BottomRight}, {8, BottomLeft},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.orientation);
+        JpegFixture fixture = sized(40, 20);
+        fixture.orientation = each.orientation;
+        fixture.quality = 100;
+        fixture.fullColourResolution = true;
+        fixture.paint = [](int x, int y, std::uint8_t* rgb) {
+            const bool red = x < 20 && y < 10;
+            rgb[0] = red ? 230 : 20;
+            rgb[1] = 20;
+            rgb[2] = red ? 20 : 230;
+        };
+        const QString source = jpeg(QStringLiteral("oriented-%1.jpg").arg(each.orientation), fixture);
+        const QString target = pathOf(QStringLiteral("upright-%1.jpg").arg(each.orientation));
+        const ToolRun run = runTool(resizeArguments(QStringLiteral("best"), QStringLiteral("40"), source, target));
+        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+        const std::optional<DecodedJpeg> output = testsupport::decodeJpeg(target);
+        ASSERT_TRUE(output);
+        const bool sideways = each.orientation >= 5;
+        ASSERT_EQ(output->width, sideways ? 20 : 40);
+        ASSERT_EQ(output->height, sideways ? 40 : 20);
+        const int right = output->width - 3;
+        const int bottom = output->height - 3;
+        const std::pair<int, int> corners[] = {{2, 2}, {right, 2}, {2, bottom}, {right, bottom}};
+        for (int corner = TopLeft; corner <= BottomRight; ++corner) {
+            const std::uint8_t* pixel = output->at(corners[corner].first, corners[corner].second);
+            EXPECT_EQ(pixel[0] > pixel[2], corner == each.red) << "corner " << corner;
+        }
+    }
 }
 
 // With several EXIF blocks, the first one's orientation is the image's, for -g and for resizing

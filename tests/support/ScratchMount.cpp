@@ -1,7 +1,11 @@
 // The tests' tmpfs mounts.
 #include "support/ScratchMount.h"
 
+#include <QDir>
 #include <QFile>
+
+#include <cerrno>
+#include <cstring>
 
 #include <sys/mount.h>
 
@@ -9,7 +13,10 @@ namespace testsupport {
 
 ScratchMount::ScratchMount(const QString& folder, const char* options) : native_(QFile::encodeName(folder))
 {
-    mounted_ = ::mount("tmpfs", native_.constData(), "tmpfs", 0, options) == 0;
+    QDir().mkpath(folder);
+    mounted_ = ::mount("tmpfs", native_.constData(), "tmpfs", MS_NOSUID | MS_NODEV, options) == 0;
+    if (!mounted_)
+        reason_ = "cannot mount a tmpfs here (" + std::string(std::strerror(errno)) + "); needs root and mount rights";
 }
 
 ScratchMount::~ScratchMount()

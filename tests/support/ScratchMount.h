@@ -4,10 +4,13 @@
 #include <QByteArray>
 #include <QString>
 
+#include <string>
+
 namespace testsupport {
 
-// Mounts a tmpfs with the given options ("size=1m") on folder, and unmounts it when the object
-// goes. Needs root (CAP_SYS_ADMIN); mounted() tells whether it worked.
+// Mounts a tmpfs with the given options ("size=1m"), without set-user-ID programs or device
+// files, on folder (made first when it is missing), and unmounts it when the object goes. Needs
+// root (CAP_SYS_ADMIN); mounted() tells whether it worked and reason() why not, for GTEST_SKIP().
 class ScratchMount {
 public:
     ScratchMount(const QString& folder, const char* options);
@@ -16,11 +19,13 @@ public:
     ScratchMount& operator=(const ScratchMount&) = delete;
 
     [[nodiscard]] bool mounted() const { return mounted_; }
+    [[nodiscard]] const std::string& reason() const { return reason_; }
     [[nodiscard]] bool makeReadOnly() const;
 
 private:
     QByteArray native_;
     bool mounted_ = false;
+    std::string reason_;
 };
 
 }  // namespace testsupport

@@ -189,7 +189,7 @@ TEST_F(TextFileTest, ReadOnlyFileSystemRefusesEveryWriteWithoutALogLine)
     const QString mountPoint = makeFolder(QStringLiteral("mounted"));
     ScratchMount scratch(mountPoint, "size=64k");
     if (!scratch.mounted())
-        GTEST_SKIP() << "cannot mount a tmpfs here (needs root with CAP_SYS_ADMIN)";
+        GTEST_SKIP() << scratch.reason();
     const QString path = mountPoint + QStringLiteral("/kept.txt");
     ASSERT_TRUE(Tool::createTextFileWithPath(path, QStringLiteral("kept"), utf8));
     ASSERT_TRUE(scratch.makeReadOnly());
@@ -219,7 +219,7 @@ TEST_F(TextFileTest, FullFileSystemFailsTheWriteAndKeepsWhatWasWritten)
     const QString mountPoint = makeFolder(QStringLiteral("mounted"));
     ScratchMount scratch(mountPoint, "size=16k");
     if (!scratch.mounted())
-        GTEST_SKIP() << "cannot mount a tmpfs here (needs root with CAP_SYS_ADMIN)";
+        GTEST_SKIP() << scratch.reason();
     const QString path = mountPoint + QStringLiteral("/log.txt");
     ASSERT_TRUE(Tool::createTextFileWithPath(path, QStringLiteral("start "), utf8));
     const QString tooMuch(64 * 1024, u'x');
@@ -252,7 +252,7 @@ TEST_F(TextFileTest, CreatingOverAFileOnAFullFileSystemWithoutFreeInodesKeepsThe
     const QString mountPoint = makeFolder(QStringLiteral("mounted"));
     ScratchMount scratch(mountPoint, "size=16k,nr_inodes=2");  // the root folder and one file
     if (!scratch.mounted())
-        GTEST_SKIP() << "cannot mount a tmpfs here (needs root with CAP_SYS_ADMIN)";
+        GTEST_SKIP() << scratch.reason();
     const QString path = mountPoint + QStringLiteral("/kept.txt");
     ASSERT_TRUE(Tool::createTextFileWithPath(path, QStringLiteral("old content"), utf8));
     ASSERT_FALSE(Tool::createTextFileWithPath(mountPoint + QStringLiteral("/other.txt"), QString(), utf8));

@@ -422,7 +422,7 @@ TEST_F(UnzipTest, AFullDiskFailsAndLeavesTheArchiveAndNoStaging)
 {
     const testsupport::ScratchMount disk(makeFolder(QStringLiteral("small")), "size=1m");
     if (!disk.mounted())
-        GTEST_SKIP() << "cannot mount a tmpfs here (needs root with CAP_SYS_ADMIN)";
+        GTEST_SKIP() << disk.reason();
     // Four MiB of zeros deflate to a few KiB, so the archive fits and its content does not.
     ZipEntry zeros = file("zeros.bin", QByteArray(4 * 1024 * 1024, '\0'));
     zeros.deflated = true;
@@ -537,7 +537,7 @@ TEST_F(UnzipTest, AFullDiskMidwayThroughSeveralReadersLeavesNothing)
 {
     const testsupport::ScratchMount disk(makeFolder(QStringLiteral("small")), "size=1m");
     if (!disk.mounted())
-        GTEST_SKIP() << "cannot mount a tmpfs here (needs root with CAP_SYS_ADMIN)";
+        GTEST_SKIP() << disk.reason();
     // 48 files of 64 KiB of zeros, 3 MiB, deflate to a few KiB each.
     QList<ZipEntry> entries;
     for (int index = 0; index < 48; ++index) {
