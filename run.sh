@@ -35,9 +35,10 @@ packages+=(e2fsprogs python3)
 packages+=(strace)
 # locales, from whose sources the number tests build a locale that writes a decimal comma.
 packages+=(locales)
-# libcurl for reading URLs and libarchive for unpacking ZIP archives; curl, which fetches files
-# over FTP, and the FTP server its tests run.
-packages+=(libcurl4-openssl-dev libarchive-dev curl python3-pyftpdlib)
+# curl's headers, which the URL reading is compiled with, and libcurl4, whose libcurl.so.4 it opens
+# at the first read (the library does not link it); libarchive for unpacking ZIP archives; curl,
+# which fetches files over FTP, and the FTP server its tests run.
+packages+=(libcurl4-openssl-dev libcurl4 libarchive-dev curl python3-pyftpdlib)
 # zlib, which inflates ZIP entries that are unpacked by several threads at once, and deflates
 # those the ZIP writer compresses on several threads.
 packages+=(zlib1g-dev)

@@ -5,12 +5,13 @@ if(NOT BRENVO_BUILD_SHARED)
   return()
 endif()
 
-# The imported targets of platform/ are that folder's own.
-find_package(CURL REQUIRED)
+# The imported targets of platform/ are that folder's own. libcurl is not among them: it is opened
+# at the first URL read, with dlopen.
 find_package(LibArchive REQUIRED)
 find_package(ZLIB REQUIRED)
 add_library(brenvo_static STATIC $<TARGET_OBJECTS:brenvo>)
-target_link_libraries(brenvo_static PUBLIC Qt6::Core PRIVATE CURL::libcurl LibArchive::LibArchive ZLIB::ZLIB PkgConfig::GIO)
+target_link_libraries(brenvo_static PUBLIC Qt6::Core
+  PRIVATE ${CMAKE_DL_LIBS} LibArchive::LibArchive ZLIB::ZLIB PkgConfig::GIO)
 target_include_directories(brenvo_static INTERFACE
   $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}> $<BUILD_INTERFACE:${brenvo_generated_include_dir}>
   $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}/brenvo>)

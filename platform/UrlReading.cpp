@@ -1,9 +1,8 @@
-// Reading a URL's whole body with libcurl's easy interface.
+// Reading a URL's whole body with libcurl's easy interface, opened at the first read.
 #include "platform/UrlReading.h"
 
 #include "platform/UrlReadTimeouts.h"
-
-#include <curl/curl.h>
+#include "platform/UrlReadingCurl.h"
 
 #include <atomic>
 #include <chrono>
@@ -16,34 +15,32 @@ namespace {
 std::atomic<long long> connectTimeoutMs{UrlReadTimeouts{}.connect.count()};
 std::atomic<long long> idleTimeoutMs{UrlReadTimeouts{}.idle.count()};
 
-// curl_global_init is not safe to race with other threads' first use, so it runs once.
-bool curlReady()
-{
-    static const bool ready = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
-    return ready;
-}
-
+// The owners hold the table they release through; it lives as long as the process.
 struct EasyCleanup {
-    void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
+    const CurlFunctions* curl;
+    void operator()(CURL* easy) const { curl->easyCleanup(easy); }
 };
 struct UrlCleanup {
-    void operator()(CURLU* url) const { curl_url_cleanup(url); }
+    const CurlFunctions* curl;
+    void operator()(CURLU* url) const { curl->urlCleanup(url); }
 };
 struct CurlFree {
-    void operator()(char* text) const { curl_free(text); }
+    const CurlFunctions* curl;
+    void operator()(char* text) const { curl->free(text); }
 };
 
 // The lower-case scheme of a URL text that libcurl's parser takes without any leniency (no
 // default scheme, no blanks, no encoding added), or nullptr.
-std::unique_ptr<CURLU, UrlCleanup> parseStrictly(const QByteArray& text, QByteArray& scheme)
+std::unique_ptr<CURLU, UrlCleanup> parseStrictly(const CurlFunctions& curl, const QByteArray& text,
+                                                 QByteArray& scheme)
 {
-    std::unique_ptr<CURLU, UrlCleanup> url(curl_url());
-    if (!url || curl_url_set(url.get(), CURLUPART_URL, text.constData(), 0) != CURLUE_OK)
-        return nullptr;
+    std::unique_ptr<CURLU, UrlCleanup> url(curl.url(), UrlCleanup{&curl});
+    if (!url || curl.urlSet(url.get(), CURLUPART_URL, text.constData(), 0) != CURLUE_OK)
+        return std::unique_ptr<CURLU, UrlCleanup>(nullptr, UrlCleanup{&curl});
     char* part = nullptr;
-    if (curl_url_get(url.get(), CURLUPART_SCHEME, &part, 0) != CURLUE_OK)
-        return nullptr;
-    const std::unique_ptr<char, CurlFree> owned(part);
+    if (curl.urlGet(url.get(), CURLUPART_SCHEME, &part, 0) != CURLUE_OK)
+        return std::unique_ptr<CURLU, UrlCleanup>(nullptr, UrlCleanup{&curl});
+    const std::unique_ptr<char, CurlFree> owned(part, CurlFree{&curl});
     scheme = QByteArray(part).toLower();
     return url;
 }
@@ -97,14 +94,17 @@ void setUrlReadTimeouts(UrlReadTimeouts timeouts)
 std::optional<QByteArray> readWholeUrl(const QString& url)
 {
     // A NUL would end the text early for libcurl and so name a different URL.
-    if (url.isEmpty() || url.contains(QChar(u'\0')) || !curlReady())
+    if (url.isEmpty() || url.contains(QChar(u'\0')))
+        return std::nullopt;
+    const CurlFunctions* const curl = curlFunctions();
+    if (!curl)
         return std::nullopt;
     QByteArray scheme;
-    const auto parsed = parseStrictly(url.toUtf8(), scheme);
+    const auto parsed = parseStrictly(*curl, url.toUtf8(), scheme);
     if (!parsed || (scheme != "http" && scheme != "https" && scheme != "ftp" && scheme != "file"))
         return std::nullopt;
 
-    const std::unique_ptr<CURL, EasyCleanup> easy(curl_easy_init());
+    const std::unique_ptr<CURL, EasyCleanup> easy(curl->easyInit(), EasyCleanup{curl});
     if (!easy)
         return std::nullopt;
     const UrlReadTimeouts timeouts = urlReadTimeouts();
@@ -112,29 +112,29 @@ std::optional<QByteArray> readWholeUrl(const QString& url)
     transfer.idleLimit = timeouts.idle;
     CURL* handle = easy.get();
     const bool configured =
-        curl_easy_setopt(handle, CURLOPT_CURLU, parsed.get()) == CURLE_OK &&
-        curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https,ftp,file") == CURLE_OK &&
-        curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK &&
-        curl_easy_setopt(handle, CURLOPT_MAXREDIRS, 10L) == CURLE_OK &&
-        curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https") == CURLE_OK &&
+        curl->easySetopt(handle, CURLOPT_CURLU, parsed.get()) == CURLE_OK &&
+        curl->easySetopt(handle, CURLOPT_PROTOCOLS_STR, "http,https,ftp,file") == CURLE_OK &&
+        curl->easySetopt(handle, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK &&
+        curl->easySetopt(handle, CURLOPT_MAXREDIRS, 10L) == CURLE_OK &&
+        curl->easySetopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https") == CURLE_OK &&
         // The empty text asks for every encoding this libcurl can decode.
-        curl_easy_setopt(handle, CURLOPT_ACCEPT_ENCODING, "") == CURLE_OK &&
-        curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timeouts.connect.count())) == CURLE_OK &&
-        curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L) == CURLE_OK &&
-        curl_easy_setopt(handle, CURLOPT_USERAGENT, "brenvo") == CURLE_OK &&
-        curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, appendBody) == CURLE_OK &&
-        curl_easy_setopt(handle, CURLOPT_WRITEDATA, &transfer) == CURLE_OK &&
-        curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, checkIdle) == CURLE_OK &&
-        curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &transfer) == CURLE_OK &&
-        curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L) == CURLE_OK;
-    if (!configured || curl_easy_perform(handle) != CURLE_OK)
+        curl->easySetopt(handle, CURLOPT_ACCEPT_ENCODING, "") == CURLE_OK &&
+        curl->easySetopt(handle, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timeouts.connect.count())) == CURLE_OK &&
+        curl->easySetopt(handle, CURLOPT_NOSIGNAL, 1L) == CURLE_OK &&
+        curl->easySetopt(handle, CURLOPT_USERAGENT, "brenvo") == CURLE_OK &&
+        curl->easySetopt(handle, CURLOPT_WRITEFUNCTION, appendBody) == CURLE_OK &&
+        curl->easySetopt(handle, CURLOPT_WRITEDATA, &transfer) == CURLE_OK &&
+        curl->easySetopt(handle, CURLOPT_XFERINFOFUNCTION, checkIdle) == CURLE_OK &&
+        curl->easySetopt(handle, CURLOPT_XFERINFODATA, &transfer) == CURLE_OK &&
+        curl->easySetopt(handle, CURLOPT_NOPROGRESS, 0L) == CURLE_OK;
+    if (!configured || curl->easyPerform(handle) != CURLE_OK)
         return std::nullopt;
 
     // An error page is not the resource that was asked for.
     char* finalScheme = nullptr;
     long status = 0;
-    if (curl_easy_getinfo(handle, CURLINFO_SCHEME, &finalScheme) != CURLE_OK ||
-        curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK)
+    if (curl->easyGetinfo(handle, CURLINFO_SCHEME, &finalScheme) != CURLE_OK ||
+        curl->easyGetinfo(handle, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK)
         return std::nullopt;
     const QByteArray answered = QByteArray(finalScheme).toLower();
     if ((answered == "http" || answered == "https") && status >= 400)

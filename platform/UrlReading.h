@@ -1,4 +1,5 @@
-// Reading the whole resource at a URL with libcurl.
+// Reading the whole resource at a URL with libcurl, which is opened at the first read (the
+// library does not link it, so a program that reads no URL never loads it).
 #pragma once
 
 #include "brenvo/Export.h"
@@ -17,7 +18,8 @@ namespace platform BRENVO_EXPORT {
 // deflate) come back decoded. Any failure gives nullopt: an unreachable host, a refused
 // connection, a final HTTP status of 400 or above, a connection that takes too long or a transfer
 // that stalls (see UrlReadTimeouts.h). A 2xx answer with no body gives an empty array.
-// Nothing is logged.
+// Nothing is logged, except once when libcurl ("libcurl.so.4") cannot be opened or lacks a
+// function it needs: the line names it and the loader's reason, and every read gives nullopt.
 [[nodiscard]] std::optional<QByteArray> readWholeUrl(const QString& url);
 
 }  // namespace platform

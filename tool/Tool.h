@@ -35,7 +35,8 @@ namespace Tool BRENVO_EXPORT {
 // declares: "" for an empty body, null for bytes that are not valid UTF-8 and for any failure to
 // read (see platform::readWholeUrl: a text that is not already a well-formed absolute URL, such
 // as "http://host/a b" or "host/a", an unreachable host, an HTTP status of 400 or above, a
-// stalled transfer). The schemes read are http, https, ftp and file. Nothing is logged.
+// stalled transfer). The schemes read are http, https, ftp and file. Nothing is logged but a
+// libcurl that cannot be loaded, once.
 [[nodiscard]] QString readHttp(const QString& url);
 
 // Whether another process runs an executable of the same file name as the calling program (a

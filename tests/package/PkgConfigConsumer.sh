@@ -24,26 +24,33 @@ unset PKG_CONFIG_LIBDIR BRENVO_LIBEXEC_DIR
 # The prefix is found from the file's own folder: the installation was moved after it was made.
 [ "$(realpath "$(pkg-config --variable=prefix brenvo)")" = "$(realpath "$prefix")" ] ||
   fail "prefix: $(pkg-config --variable=prefix brenvo)"
-# Qt Core is part of the interface; libcurl, libarchive, zlib and GIO are the shared library's own
-# link, and every program's with the static library.
+# Qt Core is part of the interface; libarchive, zlib and GIO are the shared library's own link,
+# and every program's with the static library. libcurl is no link at all (it is opened when a URL
+# is first read), so a static link needs the dynamic loader's -ldl in its place.
 requires=$(pkg-config --print-requires brenvo | tr '\n' ' ')
 private=$(pkg-config --print-requires-private brenvo | tr '\n' ' ')
+libs=$(pkg-config --libs-only-l brenvo)
+static_libs=$(pkg-config --static --libs-only-l brenvo)
 if [ "$shared" = ON ]; then
   [ "$requires" = "Qt6Core " ] || fail "Requires: $requires"
-  [ "$private" = "libcurl libarchive zlib gio-2.0 " ] || fail "Requires.private: $private"
+  [ "$private" = "libarchive zlib gio-2.0 " ] || fail "Requires.private: $private"
+  [[ " $libs " != *" -ldl "* ]] || fail "-ldl outside Libs.private: $libs"
 else
-  [ "$requires" = "Qt6Core libcurl libarchive zlib gio-2.0 " ] || fail "Requires: $requires"
+  [ "$requires" = "Qt6Core libarchive zlib gio-2.0 " ] || fail "Requires: $requires"
 fi
+[[ " $static_libs " == *" -lbrenvo "*" -ldl "* ]] || fail "no -ldl after -lbrenvo in a static link: $static_libs"
+[[ " $static_libs " != *" -lcurl "* ]] || fail "-lcurl in a static link: $static_libs"
 
 # shellcheck disable=SC2046  # the flags are words
 "$cxx" -std=c++20 -fPIC "${sanitizer_flags[@]}" -o "$work/library-check" "$source" $(pkg-config --cflags --libs brenvo) \
   -Wl,-rpath,"$(pkg-config --variable=libdir brenvo)" || fail "building against brenvo.pc"
-output=$("$work/library-check" "$image") || fail "library-check: $output"
+output=$("$work/library-check" "$image" "$source") || fail "library-check: $output"
 echo "$output"
 grep -qxF "hostinfo=$prefix/libexec/brenvo/hostinfo" <<<"$output" || fail "hostinfo not found in the prefix"
 processor=$("$prefix/libexec/brenvo/hostinfo" | sed -n 's/^Processor type: //p')
 grep -qxF "processor=$processor" <<<"$output" || fail "processor type, not $processor"
 grep -qxF "image=160x120 jpeg" <<<"$output" || fail "image properties"
+grep -qxF "url=read" <<<"$output" || fail "reading a file:// URL"
 
 printf '%s\n' '#include <tool/Tool+Alert.h>' 'int main() { Tool::alertWithMsg(QString(), QString()); }' \
   >"$work/alert.cpp"

@@ -5,11 +5,14 @@
 #include "platform/UrlReadTimeouts.h"
 #include "support/Compression.h"
 #include "support/LoopbackHttpServer.h"
+#include "support/ProgramRun.h"
 #include "support/TemporaryFolder.h"
 #include "text/PrintQString.h"
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QFileInfo>
 #include <QMap>
 
 #include <chrono>
@@ -162,5 +165,69 @@ TEST_F(ReadFileUrlTest, ReadsALocalFileAndFailsForAMissingOne)
     EXPECT_EQ(Tool::readHttp(QStringLiteral("file://") + path), japanese);
     EXPECT_TRUE(Tool::readHttp(QStringLiteral("file://") + pathOf(QStringLiteral("missing.txt"))).isNull());
 }
+
+// libcurl is opened at the first read, in a program of its own (brenvo_test_url_reader) so that
+// nothing this test process read before counts.
+class LibcurlLoadingTest : public testsupport::TemporaryFolderTest {
+protected:
+    testsupport::EndedRun readInReader(const QList<QByteArray>& urls, const QMap<QByteArray, QByteArray>& environment = {})
+    {
+        testsupport::ProgramRun run(BRENVO_URL_READER_PROGRAM, urls, environment, root());
+        testsupport::EndedRun ended;
+        ended.exitCode = run.finish();
+        ended.out = run.out();
+        ended.err = run.err();
+        return ended;
+    }
+};
+
+TEST_F(LibcurlLoadingTest, LibcurlIsMappedOnlyOnceAUrlIsRead)
+{
+    LoopbackHttpServer server(answerFor);
+    ASSERT_TRUE(server.ok());
+    const testsupport::EndedRun run = readInReader({"", server.url(QStringLiteral("/japanese")).toUtf8()});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    // The empty text is refused before libcurl is needed.
+    EXPECT_EQ(run.out, QStringLiteral("libcurl: unmapped\ntext: null\nlibcurl: unmapped\ntext: [%1]\nlibcurl: mapped\n")
+                           .arg(japanese));
+    EXPECT_EQ(run.err, QStringLiteral(""));
+}
+
+struct UnusableCurl {
+    const char* name;
+    bool builtLibrary;   // the incomplete libcurl.so.4 of the build, or a file of text of that name
+    const char* reason;  // what the loader says of it, in the log line
+};
+
+void PrintTo(const UnusableCurl& unusable, std::ostream* out)
+{
+    *out << unusable.name;
+}
+
+class UnusableLibcurlTest : public LibcurlLoadingTest, public ::testing::WithParamInterface<UnusableCurl> {};
+
+// The loader finds a libcurl.so.4 in LD_LIBRARY_PATH before the system's: every read fails as a
+// read fails, the reason is logged once, and no request is made.
+TEST_P(UnusableLibcurlTest, EveryReadGivesNullAndTheReasonIsLogged)
+{
+    const QString folder = GetParam().builtLibrary
+        ? QString::fromUtf8(BRENVO_INCOMPLETE_CURL_FOLDER)
+        : QFileInfo(writeFile(QStringLiteral("not-a-library/libcurl.so.4"), QByteArray(256, 'x'))).path();
+    LoopbackHttpServer server(answerFor);
+    ASSERT_TRUE(server.ok());
+    const QByteArray url = server.url(QStringLiteral("/japanese")).toUtf8();
+    const testsupport::EndedRun run = readInReader({url, url}, {{"LD_LIBRARY_PATH", QFile::encodeName(folder)}});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(run.out, QStringLiteral("libcurl: unmapped\ntext: null\nlibcurl: unmapped\ntext: null\nlibcurl: unmapped\n"));
+    const QString logged = QStringLiteral("reading a URL needs libcurl.so.4, which cannot be used: %1/libcurl.so.4: %2")
+                               .arg(folder, QString::fromUtf8(GetParam().reason));
+    EXPECT_EQ(run.err.count(logged), 1) << run.err.toStdString();
+    EXPECT_EQ(run.err.count(u'\n'), 1) << run.err.toStdString();
+    EXPECT_EQ(server.connectionCount(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Libraries, UnusableLibcurlTest, ::testing::Values(
+    UnusableCurl{"a text file", false, "invalid ELF header"},
+    UnusableCurl{"a library without the easy interface", true, "undefined symbol: curl_easy_init"}));
 
 }  // namespace
