@@ -160,16 +160,16 @@ run_sanitized_tests() {
 
 # The tests labelled "threads" (the process runner, the transfer's progress and cancel through the
 # command line and through the window, verify, the image tool's second thread, the unpacking's
-# threads, the archive export's compressing threads) built with ThreadSanitizer; only their
-# programs are built. Qt is not built with it, so the calls it makes into the C library are left
-# out (tests/sanitizers/thread-sanitizer.supp).
+# threads, the archive export's compressing threads, the import's switch and removal threads)
+# built with ThreadSanitizer; only their programs are built. Qt is not built with it, so the calls
+# it makes into the C library are left out (tests/sanitizers/thread-sanitizer.supp).
 run_thread_sanitized_tests() {
   if [ ! -f "$thread_sanitizer_build_dir/build.ninja" ]; then
     cmake -S "$here" -B "$thread_sanitizer_build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DBRENVO_SANITIZE=thread -DBRENVO_BUILD_BENCHMARKS=OFF
   fi
   cmake --build "$thread_sanitizer_build_dir" --target process_test image_tool_test command_line_test \
-    interrupted_run_test copy_folder_test transfer_progress_test tree_comparison_test unzip_test archive_test \
+    interrupted_run_test copy_folder_test parallel_switch_test transfer_progress_test tree_comparison_test unzip_test archive_test \
     export_import_window_test window_manager_test
   local reports=$thread_sanitizer_build_dir/sanitizer-reports status=0 report
   rm -rf "$reports"

@@ -5,6 +5,7 @@
 #include "ArchiveListing.h"
 #include "DifferenceLines.h"
 #include "ImportSource.h"
+#include "TreeRemoval.h"
 
 #include "texts/Texts.h"
 
@@ -214,7 +215,7 @@ platform::Status previewArchiveImport(const QString& archivePath, const ArchiveC
         status = previewImportOf(unpackedFolder(*temporary, check.root, kMattesFolderName),
                                  unpackedFolder(*temporary, check.root, kPresetsFolderName), host, deleteStep,
                                  ContentCheck::Compare, preview);
-    if (const platform::Status removed = platform::removeTree(*temporary); !removed)
+    if (const platform::Status removed = removeTreeInParallel(*temporary); !removed)
         platform::log(QStringLiteral("preview: could not remove %1: %2").arg(*temporary, removed.message));
     return status;
 }

@@ -3,6 +3,8 @@
 #include "ImportStaging.h"
 
 #include "TestHook.h"
+#include "TreeRemoval.h"
+#include "WorkPool.h"
 
 #include "HeldFolder.h"
 #include "platform/system/DirectoryWalk.h"
@@ -15,7 +17,9 @@
 #include <QHash>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <mutex>
 #include <utility>
 
 namespace Transfer {
@@ -97,6 +101,15 @@ platform::Result<QStringList> foldersBeside(const QString& hostFolder, QString (
 }
 
 }  // namespace
+
+struct ImportStaging::SwitchRun {
+    WorkPool pool;
+    // kept/ and its numbering, which moveToKept takes its turn at.
+    std::mutex keptMutex;
+    // The first removal and the first move stop there for the tests, once each.
+    std::atomic<bool> removedAny = false;
+    std::atomic<bool> movedAny = false;
+};
 
 ImportStaging::ImportStaging(QString hostFolder, QString workFolder)
     : hostFolder_(std::move(hostFolder)), workFolder_(std::move(workFolder))
@@ -219,6 +232,9 @@ platform::Status ImportStaging::switchIn(HostFiles hostFiles)
         platform::log(QStringLiteral("import: could not move anything into %1: %2").arg(hostFolder_, host.status().message));
         return host.status();
     }
+    SwitchRun run;
+    run.movedAny = movedAny_;
+    run.removedAny = removedAny_;
     platform::Status first = platform::Status::success();
     for (const platform::HeldEntry& copy : *entries) {
         // A copy that cannot be looked at is not skipped: the switch is not done until it is in.
@@ -231,89 +247,109 @@ platform::Status ImportStaging::switchIn(HostFiles hostFiles)
             continue;
         const platform::Result<platform::HeldFolder> staged = work->openFolder(copy.name);
         platform::Status merged =
-            staged ? mergeInto(*staged, *host, HiddenEntries::Skipped, hostFiles) : staged.status();
+            staged ? mergeInto(*staged, *host, HiddenEntries::Skipped, hostFiles, run) : staged.status();
         if (!merged && first)
             first = std::move(merged);
     }
+    movedAny_ = run.movedAny;
+    removedAny_ = run.removedAny;
     return first;
 }
 
 platform::Status ImportStaging::mergeInto(const platform::HeldFolder& staged, const platform::HeldFolder& host,
-                                          HiddenEntries hidden, HostFiles hostFiles)
+                                          HiddenEntries hidden, HostFiles hostFiles, SwitchRun& run)
 {
     const platform::Result<std::vector<platform::HeldEntry>> entries = staged.entries();
     if (!entries)
         return entries.status();
-    platform::Status first = platform::Status::success();
-    for (const platform::HeldEntry& entry : *entries) {
+    // The files and links on the pool's threads, then the folders in order on this one, since
+    // they recurse and share the pool in turn. Entries of different names never meet, so the
+    // order changes nothing but which failure comes first: the first in the listing, as one pass
+    // in order would report it.
+    std::vector<size_t> nonFolders;
+    std::vector<size_t> folders;
+    for (size_t index = 0; index < entries->size(); ++index) {
+        const platform::HeldEntry& entry = (*entries)[index];
         if (hidden == HiddenEntries::Skipped && isHiddenEntry(entry.name))
             continue;
-        platform::Status moved;
-        if (entry.kindUnknown) {
-            moved = unreadableItem(staged.pathOf(entry.name));
-        } else if (!entry.isFolder) {
-            bool done = false;
-            if (hostFiles == HostFiles::RemovedFirst) {
-                const platform::Status removed = platform::removeNonFolderEntry(host, entry.name);
-                if (removed && !removedAny_) {
-                    removedAny_ = true;
-                    stopForTestsAt("import-host-file-removed");
-                }
-                if (removed || removed.error == ENOENT) {
-                    moved = platform::moveEntry(staged, entry.name, host, entry.name);
-                    // A name taken again meanwhile is replaced as below.
-                    done = moved || moved.error != EEXIST;
-                }
+        (entry.isFolder && !entry.kindUnknown ? folders : nonFolders).push_back(index);
+    }
+    FirstFailure first;
+    run.pool.forEach(nonFolders.size(), [&](size_t item) {
+        const size_t index = nonFolders[item];
+        if (platform::Status moved = mergeEntry(staged, host, (*entries)[index], hostFiles, run); !moved)
+            first.offer(index, std::move(moved));
+    });
+    for (const size_t index : folders) {
+        if (platform::Status moved = mergeEntry(staged, host, (*entries)[index], hostFiles, run); !moved)
+            first.offer(index, std::move(moved));
+    }
+    return first.take();
+}
+
+platform::Status ImportStaging::mergeEntry(const platform::HeldFolder& staged, const platform::HeldFolder& host,
+                                           const platform::HeldEntry& entry, HostFiles hostFiles, SwitchRun& run)
+{
+    platform::Status moved;
+    if (entry.kindUnknown) {
+        moved = unreadableItem(staged.pathOf(entry.name));
+    } else if (!entry.isFolder) {
+        bool done = false;
+        if (hostFiles == HostFiles::RemovedFirst) {
+            const platform::Status removed = platform::removeNonFolderEntry(host, entry.name);
+            if (removed && !run.removedAny.exchange(true))
+                stopForTestsAt("import-host-file-removed");
+            if (removed || removed.error == ENOENT) {
+                moved = platform::moveEntry(staged, entry.name, host, entry.name);
+                // A name taken again meanwhile is replaced as below.
+                done = moved || moved.error != EEXIST;
             }
-            // One rename, whether the name is new to the host folder or a non-folder there is
-            // replaced; only a host folder of the name needs more.
-            if (!done)
-                moved = platform::replaceEntry(staged, entry.name, host);
-            if (!moved && moved.error == EISDIR) {
-                moved = moveToKept(host.pathOf(entry.name));
+        }
+        // One rename, whether the name is new to the host folder or a non-folder there is
+        // replaced; only a host folder of the name needs more.
+        if (!done)
+            moved = platform::replaceEntry(staged, entry.name, host);
+        if (!moved && moved.error == EISDIR) {
+            moved = moveToKept(host.pathOf(entry.name), run);
+            if (moved)
+                moved = platform::moveEntry(staged, entry.name, host, entry.name);
+        }
+    } else {
+        moved = platform::moveEntry(staged, entry.name, host, entry.name);
+        if (!moved && moved.error == EEXIST) {
+            const platform::ItemKind hostKind = host.kindOf(entry.name);
+            // An item whose kind is unknown is neither merged nor replaced: taking a host
+            // folder for a file would set it aside, and its entries that the source lacks with it.
+            if (hostKind == platform::ItemKind::Unreadable) {
+                moved = unreadableItem(host.pathOf(entry.name));
+            } else if (hostKind == platform::ItemKind::Folder) {
+                const platform::Result<platform::HeldFolder> stagedFolder = staged.openFolder(entry.name);
+                const platform::Result<platform::HeldFolder> hostFolder = host.openFolder(entry.name);
+                moved = !stagedFolder ? stagedFolder.status()
+                        : !hostFolder ? hostFolder.status()
+                                      : mergeInto(*stagedFolder, *hostFolder, HiddenEntries::Moved, hostFiles, run);
+                if (moved)
+                    moved = platform::removeEmptyEntry(staged, entry.name);
+            } else {
+                moved = moveToKept(host.pathOf(entry.name), run);
                 if (moved)
                     moved = platform::moveEntry(staged, entry.name, host, entry.name);
             }
-        } else {
-            moved = platform::moveEntry(staged, entry.name, host, entry.name);
-            if (!moved && moved.error == EEXIST) {
-                const platform::ItemKind hostKind = host.kindOf(entry.name);
-                // An item whose kind is unknown is neither merged nor replaced: taking a host
-                // folder for a file would set it aside, and its entries that the source lacks with it.
-                if (hostKind == platform::ItemKind::Unreadable) {
-                    moved = unreadableItem(host.pathOf(entry.name));
-                } else if (hostKind == platform::ItemKind::Folder) {
-                    const platform::Result<platform::HeldFolder> stagedFolder = staged.openFolder(entry.name);
-                    const platform::Result<platform::HeldFolder> hostFolder = host.openFolder(entry.name);
-                    moved = !stagedFolder ? stagedFolder.status()
-                            : !hostFolder ? hostFolder.status()
-                                          : mergeInto(*stagedFolder, *hostFolder, HiddenEntries::Moved, hostFiles);
-                    if (moved)
-                        moved = platform::removeEmptyEntry(staged, entry.name);
-                } else {
-                    moved = moveToKept(host.pathOf(entry.name));
-                    if (moved)
-                        moved = platform::moveEntry(staged, entry.name, host, entry.name);
-                }
-            }
-        }
-        if (!moved) {
-            platform::log(QStringLiteral("import: could not move %1 into %2: %3")
-                              .arg(staged.pathOf(entry.name), host.path(), moved.message));
-            if (first)
-                first = std::move(moved);
-            continue;
-        }
-        if (!movedAny_) {
-            movedAny_ = true;
-            stopForTestsAt("import-switching");
         }
     }
-    return first;
+    if (!moved) {
+        platform::log(QStringLiteral("import: could not move %1 into %2: %3")
+                          .arg(staged.pathOf(entry.name), host.path(), moved.message));
+        return moved;
+    }
+    if (!run.movedAny.exchange(true))
+        stopForTestsAt("import-switching");
+    return moved;
 }
 
-platform::Status ImportStaging::moveToKept(const QString& hostItem)
+platform::Status ImportStaging::moveToKept(const QString& hostItem, SwitchRun& run)
 {
+    const std::lock_guard lock(run.keptMutex);
     if (platform::Status made = platform::createFolderWithParents(keptFolder()); !made)
         return made;
     // Numbered names, since items from different depths may share a name; a number taken by an
@@ -328,7 +364,7 @@ platform::Status ImportStaging::moveToKept(const QString& hostItem)
 
 platform::Status ImportStaging::removeWorkFolder()
 {
-    return platform::removeTree(workFolder_);
+    return removeTreeInParallel(workFolder_);
 }
 
 platform::Result<QStringList> ImportStaging::workFoldersBeside(const QString& hostFolder)

@@ -16,6 +16,7 @@
 
 namespace platform {
 class HeldFolder;
+struct HeldEntry;
 }
 
 namespace Transfer {
@@ -60,10 +61,12 @@ public:
     // renamed into the free name instead: the name is briefly missing, and the file system is
     // spared the write-back of the new file that replacing it by rename sets off (ext4's
     // auto_da_alloc). Moves already made are not made again, so an interrupted switch can be run
-    // again, in either way, to finish it. Goes on past a failed move and reports the first one.
+    // again, in either way, to finish it. Goes on past a failed move and reports the first one
+    // in the order the folders list their entries. The files and links of a large folder are
+    // moved by several threads at once (WorkPool), its folders one after another.
     [[nodiscard]] platform::Status switchIn(HostFiles hostFiles = HostFiles::ReplacedInOneStep);
 
-    // Removes the work folder and everything in it.
+    // Removes the work folder and everything in it, with several threads (removeTreeInParallel).
     [[nodiscard]] platform::Status removeWorkFolder();
 
     // The work folders of import runs beside hostFolder (none when it is missing); fails when that
@@ -83,14 +86,20 @@ private:
     // Whether a merge moves the entries whose names begin with "." too: not at the top of a host
     // folder, as the shell's "*" would not, and at every depth below it.
     enum class HiddenEntries { Skipped, Moved };
+    // What the threads of one switch share: the pool, the numbering of kept/, the test stops.
+    struct SwitchRun;
 
     [[nodiscard]] QString keptFolder() const;
     // The names of the non-folders at the top of the staged copies (and of no staged folder);
     // nullopt when the copies cannot be read.
     [[nodiscard]] std::optional<QSet<QByteArray>> namesReplacedInOneStep() const;
     [[nodiscard]] platform::Status mergeInto(const platform::HeldFolder& staged, const platform::HeldFolder& host,
-                                             HiddenEntries hidden, HostFiles hostFiles);
-    [[nodiscard]] platform::Status moveToKept(const QString& hostItem);
+                                             HiddenEntries hidden, HostFiles hostFiles, SwitchRun& run);
+    // Moves the one entry of staged into host as mergeInto does, logging a failure; called from
+    // several threads at once for the non-folders of a folder.
+    [[nodiscard]] platform::Status mergeEntry(const platform::HeldFolder& staged, const platform::HeldFolder& host,
+                                              const platform::HeldEntry& entry, HostFiles hostFiles, SwitchRun& run);
+    [[nodiscard]] platform::Status moveToKept(const QString& hostItem, SwitchRun& run);
 
     QString hostFolder_;
     QString workFolder_;

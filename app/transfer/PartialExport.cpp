@@ -2,6 +2,7 @@
 #include "PartialExport.h"
 
 #include "FolderNames.h"
+#include "TreeRemoval.h"
 
 #include "ZipWriting.h"
 #include "files/BrenvoPath.h"
@@ -59,7 +60,7 @@ void removePartialExports(const QString& destination, const ExportShape& shape)
         if (name.size() != prefix.size() + kRandomCharacters + shape.suffix.size() || !name.startsWith(prefix) ||
             !name.endsWith(shape.suffix) || platform::itemKindNoFollow(path) != shape.kind)
             continue;
-        if (const platform::Status removed = platform::removeTree(path); !removed)
+        if (const platform::Status removed = removeTreeInParallel(path); !removed)
             platform::log(
                 QStringLiteral("export: could not remove the %1 %2: %3").arg(shape.partialNoun, path, removed.message));
     }
@@ -69,7 +70,7 @@ PartialExport::~PartialExport()
 {
     if (published_)
         return;
-    if (const platform::Status removed = platform::removeTree(path_); !removed)
+    if (const platform::Status removed = removeTreeInParallel(path_); !removed)
         platform::log(QStringLiteral("export: could not remove %1: %2").arg(path_, removed.message));
 }
 
