@@ -16,11 +16,11 @@
 #include "transfer/Transfer.h"
 #include "transfer/TransferProgress.h"
 
-#include "platform/FileSystem.h"
-#include "platform/Cancellation.h"
-#include "platform/Paths.h"
-#include "platform/Terminal.h"
 #include "files/BrenvoPath.h"
+#include "platform/system/Cancellation.h"
+#include "platform/system/FileSystem.h"
+#include "platform/system/Paths.h"
+#include "platform/system/Terminal.h"
 
 #include <QCoreApplication>
 

@@ -10,9 +10,9 @@
 #include "transfer/Transfer.h"
 #include "transfer/TreeComparison.h"
 
-#include "platform/FileSystem.h"
-#include "platform/Paths.h"
 #include "files/BrenvoPath.h"
+#include "platform/system/FileSystem.h"
+#include "platform/system/Paths.h"
 
 #include <functional>
 

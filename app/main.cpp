@@ -4,12 +4,12 @@
 #include "texts/Texts.h"
 #include "window/LaunchModule.h"
 
-#include "platform/BundleIdentity.h"
+#include "platform/system/BundleIdentity.h"
 
 #include <cstdlib>
 
 #if !defined(QL_MASK_PRESET_WINDOW_LINKED)
-#include "platform/ExecutableLocation.h"
+#include "platform/system/ExecutableLocation.h"
 
 #include <QDir>
 #include <QFile>

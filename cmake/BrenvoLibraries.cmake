@@ -8,7 +8,7 @@ include(GenerateExportHeader)
 # A program built against the static library cannot find the stand-in programs from the library's
 # own file; the installed CMake package and pkg-config file define the folder for it, and every
 # header of the library (they all include this one) turns that into a weak definition that the
-# library reads (platform/StandInProgram.cpp). Weak, so that any number of the program's sources may
+# library reads (platform/system/StandInProgram.cpp). Weak, so that any number of the program's sources may
 # carry it. The CMake package gives a string (BRENVO_PROGRAM_FOLDER); pkg-config, whose flags a
 # shell splits without reading quotes, the bare path (BRENVO_PROGRAM_FOLDER_PATH), made a string
 # here with the system's lower-case macros (linux, unix) out of the way.

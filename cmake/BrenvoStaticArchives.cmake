@@ -5,18 +5,26 @@ if(NOT BRENVO_BUILD_SHARED)
   return()
 endif()
 
-# The imported targets of platform/ are that folder's own. libcurl is not among them: it is opened
-# at the first URL read, with dlopen.
+# The objects are those of the libraries' layers (cmake/BrenvoLayers.cmake); the imported targets
+# of platform/system/ are that folder's own. libcurl is not among them: it is opened at the first
+# URL read, with dlopen.
 find_package(LibArchive REQUIRED)
 find_package(ZLIB REQUIRED)
-add_library(brenvo_static STATIC $<TARGET_OBJECTS:brenvo>)
+foreach(archive brenvo brenvo_widgets)
+  add_library(${archive}_static STATIC)
+  get_target_property(layers ${archive} BRENVO_LAYERS)
+  foreach(layer IN LISTS layers)
+    target_sources(${archive}_static PRIVATE $<TARGET_OBJECTS:${layer}>)
+  endforeach()
+  # The include roots of the layers in the build tree, the headers' folder once installed.
+  get_target_property(roots ${archive} HEADER_DIRS)
+  list(TRANSFORM roots PREPEND "$<BUILD_INTERFACE:")
+  list(TRANSFORM roots APPEND ">")
+  target_include_directories(${archive}_static INTERFACE ${roots}
+    $<BUILD_INTERFACE:${brenvo_generated_include_dir}> $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}/brenvo>)
+endforeach()
 target_link_libraries(brenvo_static PUBLIC Qt6::Core
   PRIVATE ${CMAKE_DL_LIBS} LibArchive::LibArchive ZLIB::ZLIB PkgConfig::GIO)
-target_include_directories(brenvo_static INTERFACE
-  $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}> $<BUILD_INTERFACE:${brenvo_generated_include_dir}>
-  $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}/brenvo>)
-
-add_library(brenvo_widgets_static STATIC $<TARGET_OBJECTS:brenvo_widgets>)
 target_link_libraries(brenvo_widgets_static PUBLIC brenvo_static Qt6::Widgets)
 
 foreach(archive brenvo brenvo_widgets)

@@ -1,7 +1,7 @@
 // Runs a program directly (no shell: each argument stays one argument) and prints what it wrote on
 // its standard output, then the same through the shell with a pipe.
 //   run-command PROGRAM [ARGUMENT...]     (PROGRAM a path: /usr/bin/ls, not ls)
-#include <platform/ShellQuoting.h>
+#include <platform/system/ShellQuoting.h>
 #include <tool/Tool.h>
 
 #include <QCoreApplication>

@@ -8,7 +8,7 @@
 #include <cstdio>
 
 namespace {
-// The library's encoding numbers (platform/TextEncoding.h).
+// The library's encoding numbers (platform/system/TextEncoding.h).
 constexpr quint64 utf8 = 4;
 constexpr quint64 shiftJis = 8;
 }  // namespace

@@ -1,11 +1,11 @@
 // Image properties through the project's image tool.
 #include "files/BrenvoPath+Image.h"
 
-#include "platform/Log.h"
-#include "platform/Process.h"
-#include "platform/PropertyList.h"
-#include "platform/StandInProgram.h"
-#include "platform/TextDecoding.h"
+#include "platform/system/Log.h"
+#include "platform/system/Process.h"
+#include "platform/system/PropertyList.h"
+#include "platform/system/StandInProgram.h"
+#include "platform/system/TextDecoding.h"
 #include "text/IntValue.h"
 
 namespace BrenvoPath BRENVO_EXPORT {

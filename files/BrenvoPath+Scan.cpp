@@ -3,9 +3,9 @@
 #include "files/BrenvoPath+Scan.h"
 
 #include "files/BrenvoPath.h"
-#include "platform/DirectoryWalk.h"
-#include "platform/EmptyText.h"
-#include "platform/Paths.h"
+#include "platform/system/DirectoryWalk.h"
+#include "platform/system/EmptyText.h"
+#include "platform/system/Paths.h"
 
 #include <limits>
 #include <string_view>

@@ -1,8 +1,8 @@
 // Path queries and file operations on a subject path.
 #include "files/BrenvoPath.h"
 
-#include "platform/FileSystem.h"
-#include "platform/Paths.h"
+#include "platform/system/FileSystem.h"
+#include "platform/system/Paths.h"
 
 #include <QDateTime>
 

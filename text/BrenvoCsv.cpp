@@ -1,8 +1,8 @@
 // CSV line splitting in one scan of the line.
 #include "text/BrenvoCsv.h"
 
-#include "platform/EmptyText.h"
-#include "platform/Log.h"
+#include "platform/system/EmptyText.h"
+#include "platform/system/Log.h"
 #include "text/BrenvoReplace.h"
 #include "text/Whitespace.h"
 

@@ -1,7 +1,7 @@
 // Replacement and the line-end and extraction operations built on it.
 #include "text/BrenvoReplace.h"
 
-#include "platform/EmptyText.h"
+#include "platform/system/EmptyText.h"
 
 #include <QStringMatcher>
 #include <QStringView>

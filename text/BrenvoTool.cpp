@@ -1,7 +1,7 @@
 // Digit, date-time and containment tests on a subject text.
 #include "text/BrenvoTool.h"
 
-#include "platform/EmptyText.h"
+#include "platform/system/EmptyText.h"
 #include "text/BrenvoReplace.h"
 #include "text/LeadingInteger.h"
 

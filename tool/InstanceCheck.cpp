@@ -2,9 +2,9 @@
 // process list through the shell.
 #include "tool/Tool.h"
 
-#include "platform/ExecutableLocation.h"
-#include "platform/Paths.h"
-#include "platform/ShellQuoting.h"
+#include "platform/system/ExecutableLocation.h"
+#include "platform/system/Paths.h"
+#include "platform/system/ShellQuoting.h"
 #include "text/LeadingInteger.h"
 
 namespace Tool BRENVO_EXPORT {

@@ -1,8 +1,8 @@
 // Modal alerts over the platform's alert box.
 #include "tool/Tool+Alert.h"
 
-#include "platform/AlertBox.h"
-#include "platform/Window.h"
+#include "platform/widgets/AlertBox.h"
+#include "platform/widgets/Window.h"
 
 namespace Tool BRENVO_EXPORT {
 namespace {

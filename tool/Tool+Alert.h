@@ -8,7 +8,7 @@
 
 #include "brenvo/Export.h"
 
-#include "platform/WindowPlacement.h"
+#include "platform/widgets/WindowPlacement.h"
 
 #include <QString>
 

@@ -1,8 +1,8 @@
 // The current local date and time in calendar formats.
 #include "tool/Tool+DateTime.h"
 
-#include "platform/Calendar.h"
-#include "platform/EmptyText.h"
+#include "platform/system/Calendar.h"
+#include "platform/system/EmptyText.h"
 
 namespace Tool BRENVO_EXPORT {
 

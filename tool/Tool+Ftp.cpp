@@ -1,10 +1,10 @@
 // Fetching a file over FTP with curl, and unpacking the downloaded archive.
 #include "tool/Tool+Ftp.h"
 
-#include "platform/FileSystem.h"
-#include "platform/Log.h"
-#include "platform/Paths.h"
-#include "platform/ZipExtraction.h"
+#include "platform/system/FileSystem.h"
+#include "platform/system/Log.h"
+#include "platform/system/Paths.h"
+#include "platform/system/ZipExtraction.h"
 #include "tool/Tool+Task.h"
 
 namespace Tool BRENVO_EXPORT {

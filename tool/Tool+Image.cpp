@@ -2,9 +2,9 @@
 #include "tool/Tool+Image.h"
 
 #include "files/BrenvoPath+Image.h"
-#include "platform/Log.h"
-#include "platform/Process.h"
-#include "platform/StandInProgram.h"
+#include "platform/system/Log.h"
+#include "platform/system/Process.h"
+#include "platform/system/StandInProgram.h"
 #include "text/IntValue.h"
 
 namespace Tool BRENVO_EXPORT {

@@ -1,7 +1,7 @@
 // The address entries of the Ethernet-type interfaces and the address texts derived from them.
 #include "tool/Tool+Network.h"
 
-#include "platform/NetworkInterfaces.h"
+#include "platform/system/NetworkInterfaces.h"
 
 #include <cstdio>
 

@@ -1,10 +1,10 @@
 // The bundle's version and text resources.
 #include "tool/Tool+Resource.h"
 
-#include "platform/BundleIdentity.h"
-#include "platform/BundleResources.h"
-#include "platform/FileHandle.h"
-#include "platform/TextDecoding.h"
+#include "platform/system/BundleIdentity.h"
+#include "platform/system/BundleResources.h"
+#include "platform/system/FileHandle.h"
+#include "platform/system/TextDecoding.h"
 
 #include <optional>
 

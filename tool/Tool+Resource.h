@@ -1,5 +1,5 @@
 // The bundle's version and text resources, as the program registered them
-// (platform::registerBundleIdentity in platform/BundleIdentity.h).
+// (platform::registerBundleIdentity in platform/system/BundleIdentity.h).
 #pragma once
 
 #include "brenvo/Export.h"

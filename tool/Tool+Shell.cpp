@@ -1,12 +1,12 @@
 // Running a shell command line or a program and handing back what it printed.
 #include "tool/Tool+Shell.h"
 
-#include "platform/CallStack.h"
-#include "platform/EmptyText.h"
-#include "platform/Log.h"
-#include "platform/Paths.h"
-#include "platform/Process.h"
-#include "platform/ShellQuoting.h"
+#include "platform/system/CallStack.h"
+#include "platform/system/EmptyText.h"
+#include "platform/system/Log.h"
+#include "platform/system/Paths.h"
+#include "platform/system/Process.h"
+#include "platform/system/ShellQuoting.h"
 
 namespace Tool BRENVO_EXPORT {
 

@@ -1,7 +1,7 @@
 // The operating system's version text and the values of the machine report.
 #include "tool/Tool+System.h"
 
-#include "platform/StandInProgram.h"
+#include "platform/system/StandInProgram.h"
 #include "text/BrenvoReplace.h"
 #include "tool/Tool+Task.h"
 

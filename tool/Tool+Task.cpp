@@ -1,10 +1,10 @@
 // Running a program directly and reporting its status or its standard output.
 #include "tool/Tool+Task.h"
 
-#include "platform/Log.h"
-#include "platform/Paths.h"
-#include "platform/Process.h"
-#include "platform/TextDecoding.h"
+#include "platform/system/Log.h"
+#include "platform/system/Paths.h"
+#include "platform/system/Process.h"
+#include "platform/system/TextDecoding.h"
 
 #include <optional>
 #include <utility>

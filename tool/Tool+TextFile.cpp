@@ -3,10 +3,10 @@
 #include "tool/Tool+TextFile.h"
 
 #include "files/BrenvoPath.h"
-#include "platform/FileHandle.h"
-#include "platform/FileSystem.h"
-#include "platform/Log.h"
-#include "platform/TextEncoding.h"
+#include "platform/system/FileHandle.h"
+#include "platform/system/FileSystem.h"
+#include "platform/system/Log.h"
+#include "platform/system/TextEncoding.h"
 
 #include <QDateTime>
 

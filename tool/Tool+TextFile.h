@@ -2,7 +2,7 @@
 //
 // Paths are used as they stand: no "~" expansion, and no folder is made for a file; a path
 // holding U+0000 is refused rather than cut short at it. The encoding is the platform's
-// string-encoding number (4 is UTF-8); platform/TextEncoding.h lists the numbers this build
+// string-encoding number (4 is UTF-8); platform/system/TextEncoding.h lists the numbers this build
 // supports and the Japanese mapping it uses. Writing is lossy: a character the encoding cannot
 // represent is written as "?". An unsupported number makes every write false and every read
 // null. Nothing throws and nothing shows an alert.

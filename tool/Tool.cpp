@@ -1,10 +1,10 @@
 // The ungrouped Tool operations: byte counts and integers as display text, and reading a URL.
 #include "tool/Tool.h"
 
-#include "platform/CLocale.h"
-#include "platform/EmptyText.h"
-#include "platform/TextDecoding.h"
-#include "platform/UrlReading.h"
+#include "platform/system/CLocale.h"
+#include "platform/system/EmptyText.h"
+#include "platform/system/TextDecoding.h"
+#include "platform/system/UrlReading.h"
 
 #include <cmath>
 #include <limits>

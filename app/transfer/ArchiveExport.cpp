@@ -1,4 +1,4 @@
-// The archive export: a walk of each host folder into libarchive's ZIP writer (platform/ZipWriting.h).
+// The archive export: a walk of each host folder into libarchive's ZIP writer (app/transfer/ZipWriting.h).
 #include "ArchiveExport.h"
 
 #include "ArchiveListing.h"
@@ -9,11 +9,11 @@
 
 #include "texts/Texts.h"
 
-#include "platform/DirectoryWalk.h"
-#include "platform/FileSystem.h"
-#include "platform/Log.h"
-#include "platform/Paths.h"
-#include "platform/ZipWriting.h"
+#include "ZipWriting.h"
+#include "platform/system/DirectoryWalk.h"
+#include "platform/system/FileSystem.h"
+#include "platform/system/Log.h"
+#include "platform/system/Paths.h"
 
 #include <optional>
 

@@ -5,7 +5,7 @@
 #include "ImportPreview.h"
 #include "Transfer.h"
 
-#include "platform/Status.h"
+#include "platform/system/Status.h"
 
 #include <QString>
 

@@ -1,10 +1,10 @@
-// Archive listings: one pass over the archive with libarchive's reader (platform/ZipReading.h),
+// Archive listings: one pass over the archive with libarchive's reader (platform/system/ZipReading.h),
 // digests taken as the bytes stream by.
 #include "ArchiveListing.h"
 
-#include "platform/FileReading.h"
-#include "platform/Paths.h"
-#include "platform/ZipReading.h"
+#include "FileReading.h"
+#include "platform/system/Paths.h"
+#include "platform/system/ZipReading.h"
 
 #include <QByteArrayList>
 

@@ -5,7 +5,7 @@
 #include "TreeComparison.h"
 #include "TreeListing.h"
 
-#include "platform/Status.h"
+#include "platform/system/Status.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
 // The steps every run shares in talking to its user: telling its end, and watching for a cancel.
 #include "Conversation.h"
 
-#include "platform/Cancellation.h"
+#include "platform/system/Cancellation.h"
 
 namespace Transfer {
 

@@ -3,8 +3,8 @@
 
 #include "texts/Texts.h"
 
-#include "platform/Log.h"
-#include "platform/Paths.h"
+#include "platform/system/Log.h"
+#include "platform/system/Paths.h"
 
 namespace Transfer {
 namespace {

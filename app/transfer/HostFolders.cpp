@@ -3,8 +3,8 @@
 
 #include "texts/Texts.h"
 
-#include "platform/Paths.h"
 #include "files/BrenvoPath.h"
+#include "platform/system/Paths.h"
 
 namespace Transfer {
 

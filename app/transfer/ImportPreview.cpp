@@ -7,7 +7,7 @@
 
 #include "texts/Texts.h"
 
-#include "platform/Paths.h"
+#include "platform/system/Paths.h"
 
 #include <set>
 

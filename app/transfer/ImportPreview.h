@@ -3,7 +3,7 @@
 
 #include "HostFolders.h"
 
-#include "platform/Status.h"
+#include "platform/system/Status.h"
 
 #include <QByteArray>
 #include <QString>

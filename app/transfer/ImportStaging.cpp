@@ -6,13 +6,13 @@
 #include "TreeRemoval.h"
 #include "WorkPool.h"
 
-#include "platform/DirectoryWalk.h"
-#include "platform/FileSystem.h"
-#include "platform/HeldFolder.h"
-#include "platform/Log.h"
-#include "platform/MoveItem.h"
-#include "platform/Paths.h"
-#include "platform/UniqueFolder.h"
+#include "HeldFolder.h"
+#include "platform/system/DirectoryWalk.h"
+#include "platform/system/FileSystem.h"
+#include "platform/system/Log.h"
+#include "platform/system/MoveItem.h"
+#include "platform/system/Paths.h"
+#include "platform/system/UniqueFolder.h"
 
 #include <QHash>
 

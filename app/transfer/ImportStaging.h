@@ -2,8 +2,8 @@
 // the host entries held aside there, and the switch that moves the staged entries in.
 #pragma once
 
-#include "platform/Result.h"
-#include "platform/Status.h"
+#include "platform/system/Result.h"
+#include "platform/system/Status.h"
 
 #include <QByteArray>
 #include <QSet>

@@ -2,11 +2,11 @@
 // work folder as the file system's bytes, every field ended by a NUL (names may hold line feeds).
 #include "Journal.h"
 
-#include "platform/DirectoryWalk.h"
-#include "platform/FileHandle.h"
-#include "platform/FileSystem.h"
-#include "platform/Log.h"
-#include "platform/Paths.h"
+#include "platform/system/DirectoryWalk.h"
+#include "platform/system/FileHandle.h"
+#include "platform/system/FileSystem.h"
+#include "platform/system/Log.h"
+#include "platform/system/Paths.h"
 
 #include <cerrno>
 

@@ -5,8 +5,8 @@
 
 #include "HostFolders.h"
 
-#include "platform/Result.h"
-#include "platform/Status.h"
+#include "platform/system/Result.h"
+#include "platform/system/Status.h"
 
 #include <QList>
 #include <QString>

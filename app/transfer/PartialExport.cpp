@@ -4,12 +4,12 @@
 #include "FolderNames.h"
 #include "TreeRemoval.h"
 
-#include "platform/DirectoryWalk.h"
-#include "platform/Log.h"
-#include "platform/MoveItem.h"
-#include "platform/Paths.h"
-#include "platform/ZipWriting.h"
+#include "ZipWriting.h"
 #include "files/BrenvoPath.h"
+#include "platform/system/DirectoryWalk.h"
+#include "platform/system/Log.h"
+#include "platform/system/MoveItem.h"
+#include "platform/system/Paths.h"
 
 #include <cerrno>
 

@@ -3,8 +3,8 @@
 // what killed exports left, the name it takes, and its removal when the export does not finish.
 #pragma once
 
-#include "platform/FileSystem.h"
-#include "platform/Result.h"
+#include "platform/system/FileSystem.h"
+#include "platform/system/Result.h"
 
 #include <QString>
 

@@ -7,8 +7,8 @@
 
 #include "texts/Texts.h"
 
-#include "platform/FileSystem.h"
-#include "platform/Log.h"
+#include "platform/system/FileSystem.h"
+#include "platform/system/Log.h"
 
 #include <QSet>
 

@@ -6,7 +6,7 @@
 #include "Conversation.h"
 #include "HostFolders.h"
 
-#include "platform/Result.h"
+#include "platform/system/Result.h"
 
 #include <QStringList>
 

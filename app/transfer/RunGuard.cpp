@@ -3,7 +3,7 @@
 
 #include "texts/Texts.h"
 
-#include "platform/Log.h"
+#include "platform/system/Log.h"
 
 namespace Transfer {
 

@@ -5,7 +5,7 @@
 #include "Conversation.h"
 #include "HostFolders.h"
 
-#include "platform/FolderLock.h"
+#include "FolderLock.h"
 
 namespace Transfer {
 

@@ -14,15 +14,15 @@
 
 #include "texts/Texts.h"
 
-#include "platform/Cancellation.h"
-#include "platform/DirectoryWalk.h"
-#include "platform/FileSystem.h"
-#include "platform/Log.h"
-#include "platform/Paths.h"
-#include "platform/Process.h"
-#include "platform/ShellQuoting.h"
-#include "platform/UniqueFolder.h"
 #include "files/BrenvoPath.h"
+#include "platform/system/Cancellation.h"
+#include "platform/system/DirectoryWalk.h"
+#include "platform/system/FileSystem.h"
+#include "platform/system/Log.h"
+#include "platform/system/Paths.h"
+#include "platform/system/Process.h"
+#include "platform/system/ShellQuoting.h"
+#include "platform/system/UniqueFolder.h"
 
 #include <algorithm>
 #include <optional>

@@ -1,8 +1,8 @@
 // Transfer progress: scans of the sources once and of the landing folders over and over.
 #include "TransferProgress.h"
 
-#include "platform/DirectoryWalk.h"
 #include "files/BrenvoPath.h"
+#include "platform/system/DirectoryWalk.h"
 
 #include <algorithm>
 

@@ -4,9 +4,9 @@
 
 #include "TreeListing.h"
 
-#include "platform/DirectoryWalk.h"
-#include "platform/FileReading.h"
-#include "platform/Paths.h"
+#include "FileReading.h"
+#include "platform/system/DirectoryWalk.h"
+#include "platform/system/Paths.h"
 
 #include <xxhash.h>
 

@@ -4,7 +4,7 @@
 
 #include "TreeListing.h"
 
-#include "platform/Status.h"
+#include "platform/system/Status.h"
 
 #include <QString>
 

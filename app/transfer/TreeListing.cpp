@@ -1,7 +1,7 @@
 // Tree listings over the platform layer's folder walk.
 #include "TreeListing.h"
 
-#include "platform/DirectoryWalk.h"
+#include "platform/system/DirectoryWalk.h"
 
 #include <optional>
 

@@ -1,7 +1,7 @@
 // Every entry below a folder, listed once in path order with what a comparison needs of it.
 #pragma once
 
-#include "platform/Result.h"
+#include "platform/system/Result.h"
 
 #include <QString>
 

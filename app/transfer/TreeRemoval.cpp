@@ -5,9 +5,9 @@
 
 #include "WorkPool.h"
 
-#include "platform/FileSystem.h"
-#include "platform/HeldFolder.h"
-#include "platform/Paths.h"
+#include "HeldFolder.h"
+#include "platform/system/FileSystem.h"
+#include "platform/system/Paths.h"
 
 #include <atomic>
 #include <cerrno>

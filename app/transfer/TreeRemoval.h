@@ -1,7 +1,7 @@
 // Removing a large tree with several threads: what the import set aside, and its work folders.
 #pragma once
 
-#include "platform/Status.h"
+#include "platform/system/Status.h"
 
 #include <QString>
 

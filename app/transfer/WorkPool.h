@@ -3,7 +3,7 @@
 // call has let go of the folder's lock, so that several in flight overlap.
 #pragma once
 
-#include "platform/Status.h"
+#include "platform/system/Status.h"
 
 #include <condition_variable>
 #include <cstddef>

@@ -10,10 +10,10 @@
 #include "transfer/Recovery.h"
 #include "transfer/Transfer.h"
 
-#include "platform/Beep.h"
-#include "platform/FolderChooser.h"
-#include "platform/LocalizedString.h"
-#include "platform/Window.h"
+#include "platform/system/LocalizedString.h"
+#include "platform/widgets/Beep.h"
+#include "platform/widgets/FolderChooser.h"
+#include "platform/widgets/Window.h"
 #include "tool/Tool+Alert.h"
 #include "tool/Tool+Resource.h"
 

@@ -1,8 +1,8 @@
 // Loading the main window with its delegate, and making the running application the program's.
 #include "Launch.h"
 
-#include "platform/ToolkitTranslation.h"
-#include "platform/Window.h"
+#include "platform/system/ToolkitTranslation.h"
+#include "platform/widgets/Window.h"
 
 #include <QApplication>
 #include <QLocale>

@@ -3,7 +3,7 @@
 
 #include "ui_MainWindow.h"
 
-#include "platform/FileSystem.h"
+#include "platform/system/FileSystem.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>

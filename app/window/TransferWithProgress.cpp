@@ -6,8 +6,8 @@
 #include "transfer/ProgressText.h"
 #include "transfer/TransferProgress.h"
 
-#include "platform/Cancellation.h"
-#include "platform/Log.h"
+#include "platform/system/Cancellation.h"
+#include "platform/system/Log.h"
 #include "tool/Tool+Alert.h"
 
 #include <QCloseEvent>

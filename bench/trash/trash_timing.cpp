@@ -2,7 +2,7 @@
 // for the Trash benchmark (bench/trash/run-trash-bench.sh). Exit status 1 when any item stayed.
 #include "files/BrenvoPath+Trash.h"
 
-#include "platform/Paths.h"
+#include "platform/system/Paths.h"
 
 #include <cstdio>
 

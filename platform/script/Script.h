@@ -38,7 +38,7 @@
 //                     format, so only a JPEG image saves "as JPEG" and a save before any scale is
 //                     an error; "close" takes the image or the path it was opened from. Only
 //                     "open" gives a value.
-//   Finder            "delete" moves the item to the Trash (platform/Trash.h); no result.
+//   Finder            "delete" moves the item to the Trash (platform/system/Trash.h); no result.
 // Anything else, an unknown application, command or variable among them, is an error. Source
 // parses whole before anything runs, so a syntax error anywhere runs nothing. Nesting deeper than
 // 200 levels and more than a million expressions are errors, never a crash.
@@ -46,7 +46,7 @@
 
 #include "brenvo/Export.h"
 
-#include "platform/Status.h"
+#include "platform/system/Status.h"
 
 #include <QString>
 

@@ -2,17 +2,17 @@
 // Trash for the Finder's delete.
 #include "platform/script/ScriptCommands.h"
 
-#include "platform/Descriptor.h"
-#include "platform/EmptyText.h"
-#include "platform/Paths.h"
-#include "platform/Process.h"
-#include "platform/PropertyList.h"
-#include "platform/RetryOnInterrupt.h"
-#include "platform/SearchPath.h"
-#include "platform/StandInProgram.h"
-#include "platform/TextDecoding.h"
-#include "platform/Trash.h"
 #include "platform/script/ScriptValue.h"
+#include "platform/system/Descriptor.h"
+#include "platform/system/EmptyText.h"
+#include "platform/system/Paths.h"
+#include "platform/system/Process.h"
+#include "platform/system/PropertyList.h"
+#include "platform/system/RetryOnInterrupt.h"
+#include "platform/system/SearchPath.h"
+#include "platform/system/StandInProgram.h"
+#include "platform/system/TextDecoding.h"
+#include "platform/system/Trash.h"
 
 #include <cerrno>
 

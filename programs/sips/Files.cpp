@@ -1,8 +1,8 @@
 // Opening the source and replacing the target by rename.
 #include "Files.h"
 
-#include "platform/Descriptor.h"
-#include "platform/RetryOnInterrupt.h"
+#include "platform/system/Descriptor.h"
+#include "platform/system/RetryOnInterrupt.h"
 
 #include <cerrno>
 #include <cstring>

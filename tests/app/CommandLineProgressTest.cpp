@@ -2,7 +2,7 @@
 #include "CommandLineRun.h"
 #include "TransferScenarios.h"
 
-#include "platform/ShellQuoting.h"
+#include "platform/system/ShellQuoting.h"
 #include "support/ProgramRun.h"
 
 #include <QDir>

@@ -2,10 +2,10 @@
 // driven as a user would under Qt's offscreen platform.
 #include "TransferScenarios.h"
 
-#include "window/Launch.h"
 #include "support/ModalDriver.h"
+#include "window/Launch.h"
 
-#include "platform/FolderLock.h"
+#include "transfer/FolderLock.h"
 
 #include <QDialogButtonBox>
 #include <QDir>

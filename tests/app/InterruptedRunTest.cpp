@@ -7,7 +7,7 @@
 #include "transfer/Recovery.h"
 #include "transfer/Transfer.h"
 
-#include "platform/FolderLock.h"
+#include "transfer/FolderLock.h"
 
 #include "support/NamedRow.h"
 #include "support/ProgramRun.h"

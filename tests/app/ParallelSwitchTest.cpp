@@ -6,9 +6,9 @@
 #include "transfer/TreeRemoval.h"
 #include "transfer/WorkPool.h"
 
-#include "platform/FileSystem.h"
-#include "platform/HeldFolder.h"
-#include "platform/Log.h"
+#include "platform/system/FileSystem.h"
+#include "platform/system/Log.h"
+#include "transfer/HeldFolder.h"
 
 #include "support/ProgramRun.h"
 #include "support/Unwritable.h"

@@ -1,8 +1,8 @@
 // Tests of the application's start-up check, through the real main window.
 #include "window/Launch.h"
 
-#include "platform/Beep.h"
-#include "platform/BundleIdentity.h"
+#include "platform/system/BundleIdentity.h"
+#include "platform/widgets/Beep.h"
 #include "support/ModalDriver.h"
 #include "support/TemporaryFolder.h"
 

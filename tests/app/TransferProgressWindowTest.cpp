@@ -3,11 +3,11 @@
 // usual alert once the dialog is gone, and a run the application quits under stops and ends.
 #include "TransferScenarios.h"
 
+#include "support/ModalDriver.h"
 #include "window/Launch.h"
 #include "window/TransferWithProgress.h"
-#include "support/ModalDriver.h"
 
-#include "platform/Log.h"
+#include "platform/system/Log.h"
 
 #include <QApplication>
 #include <QDir>

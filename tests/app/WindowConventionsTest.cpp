@@ -3,8 +3,8 @@
 // program's resources, and one name from the menu entry to the window.
 #include "window/Launch.h"
 
-#include "platform/BundleIdentity.h"
-#include "platform/FolderChooser.h"
+#include "platform/system/BundleIdentity.h"
+#include "platform/widgets/FolderChooser.h"
 #include "support/ModalDriver.h"
 #include "support/TemporaryFolder.h"
 

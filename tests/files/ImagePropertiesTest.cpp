@@ -2,7 +2,7 @@
 // a recording stand-in that answers what a test needs.
 #include "files/BrenvoPath.h"
 
-#include "platform/Log.h"
+#include "platform/system/Log.h"
 #include "support/FakeImageTool.h"
 #include "support/JpegFixture.h"
 #include "support/TemporaryFolder.h"

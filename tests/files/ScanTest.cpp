@@ -1,8 +1,8 @@
 // Tests of folder scanning: the recursive counts, sizes and path lists, the name tests, the
 // shallow listings, and the tree walk beneath them.
 #include "files/BrenvoPath.h"
-#include "platform/DirectoryWalk.h"
-#include "platform/FileSystem.h"
+#include "platform/system/DirectoryWalk.h"
+#include "platform/system/FileSystem.h"
 #include "support/TemporaryFolder.h"
 
 #include <QFile>

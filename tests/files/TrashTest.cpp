@@ -3,11 +3,11 @@
 // own and, as root, on file systems the test mounts.
 #include "files/BrenvoPath.h"
 
-#include "platform/FileHandle.h"
-#include "platform/FileSystem.h"
-#include "platform/Paths.h"
-#include "platform/Trash.h"
 #include "platform/script/Script.h"
+#include "platform/system/FileHandle.h"
+#include "platform/system/FileSystem.h"
+#include "platform/system/Paths.h"
+#include "platform/system/Trash.h"
 #include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>

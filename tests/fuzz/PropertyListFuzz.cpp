@@ -2,7 +2,7 @@
 // reads is written out again by a plain writer and must read back as the same value.
 #include "FuzzCheck.h"
 
-#include "platform/PropertyList.h"
+#include "platform/system/PropertyList.h"
 
 #include <QDateTime>
 #include <QVariantList>

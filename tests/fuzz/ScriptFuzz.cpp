@@ -5,8 +5,8 @@
 #include "FuzzCheck.h"
 #include "ScriptCommandsStandIn.h"
 
-#include "platform/Process.h"
 #include "platform/script/Script.h"
+#include "platform/system/Process.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -5,7 +5,7 @@
 // must encode to the very same bytes, since a lossy write leaves only what the encoding holds.
 #include "FuzzCheck.h"
 
-#include "platform/TextEncoding.h"
+#include "platform/system/TextEncoding.h"
 
 #include <QList>
 

@@ -3,7 +3,7 @@
 // search text, then NUL and the replacement.
 #include "FuzzCheck.h"
 
-#include "platform/Log.h"
+#include "platform/system/Log.h"
 #include "text/BrenvoCsv.h"
 #include "text/BrenvoReplace.h"
 

@@ -6,7 +6,7 @@
 #include "FuzzCheck.h"
 #include "Sandbox.h"
 
-#include "platform/ZipExtraction.h"
+#include "platform/system/ZipExtraction.h"
 
 #include <QString>
 

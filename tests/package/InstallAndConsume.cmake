@@ -5,7 +5,7 @@
 #   -DLIBRARY_VERSION (the library's) -DAPPLICATION_VERSION (the utility's) -DIMAGE (a JPEG)
 include(${CMAKE_CURRENT_LIST_DIR}/PackageSteps.cmake)
 foreach(expected bin/ql-mask-preset include/brenvo/tool/Tool.h include/brenvo/files/BrenvoPath.h
-                 include/brenvo/text/BrenvoPath.h include/brenvo/platform/Paths.h include/brenvo/brenvo/Version.h
+                 include/brenvo/platform/system/Paths.h include/brenvo/platform/widgets/Window.h include/brenvo/brenvo/Version.h
                  include/brenvo/brenvo/Export.h
                  share/ql-mask-preset/about.txt share/applications/ql-mask-preset.desktop
                  share/icons/hicolor/scalable/apps/ql-mask-preset.svg libexec/brenvo/hostinfo libexec/brenvo/sips)

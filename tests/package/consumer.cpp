@@ -2,9 +2,8 @@
 // prints what it computed and read back.
 #include <brenvo/Version.h>
 #include <files/BrenvoPath.h>
-#include <platform/BundleIdentity.h>
-#include <platform/Paths.h>
-#include <text/BrenvoPath.h>  // the include path of version 1.0, kept working
+#include <platform/system/BundleIdentity.h>
+#include <platform/system/Paths.h>
 #include <tool/Tool.h>
 
 #include <QCoreApplication>

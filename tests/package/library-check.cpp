@@ -4,7 +4,7 @@
 // its file:// URL with the libcurl that the library opens at that read (it links no libcurl).
 //   library-check JPEG TEXT
 #include <files/BrenvoPath.h>
-#include <platform/StandInProgram.h>
+#include <platform/system/StandInProgram.h>
 #include <tool/Tool.h>
 
 #include <QCoreApplication>

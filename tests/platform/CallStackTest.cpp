@@ -1,5 +1,5 @@
 // Tests of the call-stack texts and their one-line list form.
-#include "platform/CallStack.h"
+#include "platform/system/CallStack.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Cancelling work whose children run under a cancellation scope: the shell and what it started end.
-#include "platform/Cancellation.h"
-#include "platform/Process.h"
+#include "platform/system/Cancellation.h"
+#include "platform/system/Process.h"
 
 #include "support/TemporaryFolder.h"
 

@@ -1,7 +1,7 @@
 // Tests of the kind queries: what is there, what is not, and what cannot be looked at.
-#include "platform/DirectoryWalk.h"
-#include "platform/FileHandle.h"
-#include "platform/FileSystem.h"
+#include "platform/system/DirectoryWalk.h"
+#include "platform/system/FileHandle.h"
+#include "platform/system/FileSystem.h"
 #include "support/ScratchMount.h"
 #include "support/StepAsNobody.h"
 #include "support/TemporaryFolder.h"

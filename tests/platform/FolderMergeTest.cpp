@@ -1,5 +1,5 @@
 // Tests of the staged merge's check pass against a destination it cannot fully see.
-#include "platform/FolderMerge.h"
+#include "platform/system/FolderMerge.h"
 #include "support/StepAsNobody.h"
 #include "support/TemporaryFolder.h"
 

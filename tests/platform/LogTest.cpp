@@ -1,5 +1,5 @@
 // Tests of the console log line and its capture.
-#include "platform/Log.h"
+#include "platform/system/Log.h"
 #include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 // Moving an item never replaces what is at the destination, which plain rename would do.
-#include "platform/MoveItem.h"
+#include "platform/system/MoveItem.h"
 
-#include "platform/DirectoryWalk.h"
-#include "platform/HeldFolder.h"
+#include "platform/system/DirectoryWalk.h"
+#include "transfer/HeldFolder.h"
 
 #include "support/TemporaryFolder.h"
 

@@ -1,5 +1,5 @@
 // Tests of the path texts: "~" expansion, joining and the last component.
-#include "platform/Paths.h"
+#include "platform/system/Paths.h"
 #include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // Tests of the process runner's choices that the shell runner does not use: exit codes, shared
 // streams, not waiting, and why a start failed.
-#include "platform/Process.h"
+#include "platform/system/Process.h"
 
 #include "support/Sanitizers.h"
 #include "support/TemporaryFolder.h"

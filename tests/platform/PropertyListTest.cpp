@@ -1,5 +1,5 @@
 // Tests of the XML property-list reader.
-#include "platform/PropertyList.h"
+#include "platform/system/PropertyList.h"
 
 #include <gtest/gtest.h>
 

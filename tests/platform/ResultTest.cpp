@@ -1,5 +1,5 @@
 // Results that carry a value or the reason there is none.
-#include "platform/Result.h"
+#include "platform/system/Result.h"
 
 #include <gtest/gtest.h>
 

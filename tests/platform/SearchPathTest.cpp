@@ -1,5 +1,5 @@
 // Tests of finding a program in the folders of PATH.
-#include "platform/SearchPath.h"
+#include "platform/system/SearchPath.h"
 
 #include <gtest/gtest.h>
 

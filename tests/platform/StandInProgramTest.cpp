@@ -1,10 +1,10 @@
 // Tests of the lookup that finds the project's own stand-in programs.
-#include "platform/StandInProgram.h"
+#include "platform/system/StandInProgram.h"
 
 #include <gtest/gtest.h>
 
-#include "platform/ExecutableLocation.h"
-#include "platform/Paths.h"
+#include "platform/system/ExecutableLocation.h"
+#include "platform/system/Paths.h"
 #include "support/TemporaryFolder.h"
 
 #include <QDir>

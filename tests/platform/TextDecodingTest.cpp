@@ -1,7 +1,7 @@
 // Tests of strict UTF-8 decoding.
-#include "platform/TextDecoding.h"
+#include "platform/system/TextDecoding.h"
 
-#include "platform/EmptyText.h"
+#include "platform/system/EmptyText.h"
 
 #include <gtest/gtest.h>
 

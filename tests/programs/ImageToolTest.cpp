@@ -1,8 +1,8 @@
 // Tests of the image tool sips, run as a real process on files the tests make.
-#include "platform/Paths.h"
-#include "platform/Process.h"
-#include "platform/PropertyList.h"
-#include "platform/StandInProgram.h"
+#include "platform/system/Paths.h"
+#include "platform/system/Process.h"
+#include "platform/system/PropertyList.h"
+#include "platform/system/StandInProgram.h"
 #include "support/JpegFixture.h"
 #include "support/TemporaryFolder.h"
 

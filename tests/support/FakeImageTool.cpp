@@ -1,9 +1,9 @@
 // The recording image-tool script.
 #include "support/FakeImageTool.h"
 
-#include "platform/Paths.h"
-#include "platform/ShellQuoting.h"
-#include "platform/StandInProgram.h"
+#include "platform/system/Paths.h"
+#include "platform/system/ShellQuoting.h"
+#include "platform/system/StandInProgram.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 // Writing and reading the tests' JPEG files through libjpeg.
 #include "support/JpegFixture.h"
 
-#include "platform/Paths.h"
+#include "platform/system/Paths.h"
 
 #include <algorithm>
 #include <cmath>

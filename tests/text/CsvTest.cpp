@@ -1,7 +1,7 @@
 // Tests of CSV line splitting, its log line for an unmatched quote mark, and field trimming.
 #include "text/BrenvoCsv.h"
 
-#include "platform/Log.h"
+#include "platform/system/Log.h"
 
 #include "text/PrintQString.h"
 

@@ -1,5 +1,5 @@
 // Tests of the current date-time texts, local-time formatting, and the digit and date-time tests.
-#include "platform/Calendar.h"
+#include "platform/system/Calendar.h"
 #include "text/BrenvoTool.h"
 #include "tool/Tool+DateTime.h"
 

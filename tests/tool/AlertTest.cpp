@@ -1,8 +1,8 @@
 // Tests of the modal alerts, driven through the real message boxes.
 #include "tool/Tool+Alert.h"
 
-#include "platform/BundleIdentity.h"
-#include "platform/WindowPlacement.h"
+#include "platform/system/BundleIdentity.h"
+#include "platform/widgets/WindowPlacement.h"
 #include "support/ModalDriver.h"
 
 #include <gtest/gtest.h>

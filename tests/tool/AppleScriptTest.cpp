@@ -3,10 +3,10 @@
 // stand-in for the image tool and against the real one.
 #include "tool/Tool+AppleScript.h"
 
-#include "platform/FileHandle.h"
-#include "platform/Paths.h"
-#include "platform/ShellQuoting.h"
 #include "platform/script/Script.h"
+#include "platform/system/FileHandle.h"
+#include "platform/system/Paths.h"
+#include "platform/system/ShellQuoting.h"
 #include "support/FakeImageTool.h"
 #include "support/JpegFixture.h"
 #include "support/TemporaryFolder.h"

@@ -2,9 +2,9 @@
 // test, the real curl, and archives written by the tests.
 #include "tool/Tool+Ftp.h"
 
-#include "platform/DirectoryWalk.h"
-#include "platform/FileHandle.h"
-#include "platform/Log.h"
+#include "platform/system/DirectoryWalk.h"
+#include "platform/system/FileHandle.h"
+#include "platform/system/Log.h"
 #include "support/TemporaryFolder.h"
 #include "support/Unwritable.h"
 #include "support/ZipWriter.h"

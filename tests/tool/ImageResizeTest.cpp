@@ -2,7 +2,7 @@
 // size of what it writes, and the log line of each refusal.
 #include "tool/Tool+Image.h"
 
-#include "platform/Log.h"
+#include "platform/system/Log.h"
 #include "support/FakeImageTool.h"
 #include "support/JpegFixture.h"
 #include "support/TemporaryFolder.h"

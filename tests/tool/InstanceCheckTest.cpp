@@ -1,6 +1,6 @@
 // Tests of the instance check with real processes: copies of a small program under names that a
 // pattern would confuse, started directly, through a link, and through PATH with arguments.
-#include "platform/Process.h"
+#include "platform/system/Process.h"
 #include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>

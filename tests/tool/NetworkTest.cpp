@@ -2,7 +2,7 @@
 // with addresses the tests set, so the machine's own interfaces never decide a result.
 #include "tool/Tool+Network.h"
 
-#include "platform/Process.h"
+#include "platform/system/Process.h"
 #include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>

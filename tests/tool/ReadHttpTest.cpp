@@ -1,8 +1,8 @@
 // Tests of reading a URL: a real HTTP server on 127.0.0.1 run by the test, and local files.
 #include "tool/Tool.h"
 
-#include "platform/TextEncoding.h"
-#include "platform/UrlReadTimeouts.h"
+#include "platform/system/TextEncoding.h"
+#include "platform/system/UrlReadTimeouts.h"
 #include "support/Compression.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/ProgramRun.h"

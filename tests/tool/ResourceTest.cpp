@@ -6,13 +6,13 @@
 #include <QCoreApplication>
 #include <QFile>
 
-#include "platform/BundleIdentity.h"
-#include "platform/BundleResources.h"
-#include "platform/ExecutableLocation.h"
-#include "platform/FileHandle.h"
-#include "platform/FileSystem.h"
-#include "platform/Paths.h"
-#include "platform/Process.h"
+#include "platform/system/BundleIdentity.h"
+#include "platform/system/BundleResources.h"
+#include "platform/system/ExecutableLocation.h"
+#include "platform/system/FileHandle.h"
+#include "platform/system/FileSystem.h"
+#include "platform/system/Paths.h"
+#include "platform/system/Process.h"
 #include "support/TemporaryFolder.h"
 
 #include <sys/stat.h>

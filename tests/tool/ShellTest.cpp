@@ -2,8 +2,8 @@
 // and log lines.
 #include "tool/Tool+Shell.h"
 
-#include "platform/Log.h"
-#include "platform/ShellQuoting.h"
+#include "platform/system/Log.h"
+#include "platform/system/ShellQuoting.h"
 #include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // hostinfo, and the project's real hostinfo program.
 #include "tool/Tool+System.h"
 
-#include "platform/Process.h"
+#include "platform/system/Process.h"
 #include "support/Sanitizers.h"
 #include "support/TemporaryFolder.h"
 #include "text/PrintQString.h"

@@ -2,7 +2,7 @@
 // statuses, outputs and log lines.
 #include "tool/Tool+Task.h"
 
-#include "platform/Log.h"
+#include "platform/system/Log.h"
 #include "support/TemporaryFolder.h"
 #include "text/PrintQString.h"
 

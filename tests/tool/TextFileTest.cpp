@@ -1,7 +1,7 @@
 // Tests of whole text files: creation, append and overwrite with their failures and log line,
 // reading, and every supported encoding both ways with the Japanese mapping pinned.
-#include "platform/Log.h"
-#include "platform/TextEncoding.h"
+#include "platform/system/Log.h"
+#include "platform/system/TextEncoding.h"
 #include "support/ScratchMount.h"
 #include "support/StepAsNobody.h"
 #include "support/TemporaryFolder.h"

@@ -2,12 +2,12 @@
 // temporary folder, a full disk on a small tmpfs.
 #include "tool/Tool+Ftp.h"
 
-#include "platform/DirectoryWalk.h"
-#include "platform/FileHandle.h"
-#include "platform/FileSystem.h"
-#include "platform/Log.h"
-#include "platform/Paths.h"
-#include "platform/TextEncoding.h"
+#include "platform/system/DirectoryWalk.h"
+#include "platform/system/FileHandle.h"
+#include "platform/system/FileSystem.h"
+#include "platform/system/Log.h"
+#include "platform/system/Paths.h"
+#include "platform/system/TextEncoding.h"
 #include "support/ScratchMount.h"
 #include "support/TemporaryFolder.h"
 #include "support/Unwritable.h"
