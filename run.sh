@@ -132,6 +132,19 @@ run_tests() {
   ctest --test-dir "$build_dir" --output-on-failure -j "$(nproc)"
 }
 
+# Prints every report a sanitized run left in the folder and fails when there is any, whatever
+# the tests' own status (the second argument) was.
+fail_on_sanitizer_reports() {
+  local reports=$1 status=$2 report
+  for report in "$reports"/*; do
+    [ -e "$report" ] || continue
+    echo "Sanitizer report $report:" >&2
+    cat "$report" >&2
+    status=1
+  done
+  return "$status"
+}
+
 # The whole suite built with AddressSanitizer and UndefinedBehaviorSanitizer. Every process the
 # tests start, the project's programs among them, writes its reports into one folder, so a report
 # from a child fails the run even where the test passed (a child expected to fail, say). Leaks that
@@ -142,20 +155,14 @@ run_sanitized_tests() {
       -DBRENVO_SANITIZE=address,undefined -DBRENVO_BUILD_BENCHMARKS=OFF
   fi
   cmake --build "$sanitizer_build_dir"
-  local reports=$sanitizer_build_dir/sanitizer-reports status=0 report
+  local reports=$sanitizer_build_dir/sanitizer-reports status=0
   rm -rf "$reports"
   mkdir -p "$reports"
   ASAN_OPTIONS="halt_on_error=1:abort_on_error=1:detect_leaks=1:log_path=$reports/asan" \
   UBSAN_OPTIONS="halt_on_error=1:abort_on_error=1:print_stacktrace=1:log_path=$reports/ubsan" \
   LSAN_OPTIONS="suppressions=$here/tests/sanitizers/leak-sanitizer.supp:print_suppressions=0" \
     ctest --test-dir "$sanitizer_build_dir" --output-on-failure -j "$(nproc)" || status=$?
-  for report in "$reports"/*; do
-    [ -e "$report" ] || continue
-    echo "Sanitizer report $report:" >&2
-    cat "$report" >&2
-    status=1
-  done
-  return "$status"
+  fail_on_sanitizer_reports "$reports" "$status"
 }
 
 # The tests labelled "threads" (the process runner, the transfer's progress and cancel through the
@@ -171,18 +178,12 @@ run_thread_sanitized_tests() {
   cmake --build "$thread_sanitizer_build_dir" --target process_test image_tool_test command_line_test \
     interrupted_run_test copy_folder_test parallel_switch_test transfer_progress_test tree_comparison_test unzip_test archive_test \
     export_import_window_test window_manager_test
-  local reports=$thread_sanitizer_build_dir/sanitizer-reports status=0 report
+  local reports=$thread_sanitizer_build_dir/sanitizer-reports status=0
   rm -rf "$reports"
   mkdir -p "$reports"
   TSAN_OPTIONS="halt_on_error=1:abort_on_error=1:log_path=$reports/tsan:suppressions=$here/tests/sanitizers/thread-sanitizer.supp" \
     ctest --test-dir "$thread_sanitizer_build_dir" --output-on-failure -j "$(nproc)" -L threads || status=$?
-  for report in "$reports"/*; do
-    [ -e "$report" ] || continue
-    echo "Sanitizer report $report:" >&2
-    cat "$report" >&2
-    status=1
-  done
-  return "$status"
+  fail_on_sanitizer_reports "$reports" "$status"
 }
 
 # Each fuzz target under libFuzzer for the given number of seconds, the library instrumented for
