@@ -8,6 +8,7 @@
 #include "platform/system/FileSystem.h"
 #include "platform/system/Paths.h"
 #include "platform/system/Trash.h"
+#include "support/ScratchMount.h"
 #include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -15,13 +16,10 @@
 #include <QDir>
 #include <QFile>
 
-#include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <string>
 
-#include <sys/mount.h>
 #include <unistd.h>
 
 namespace {
@@ -60,36 +58,6 @@ private:
 };
 
 const TrashHome trashHome;
-
-// A file system of the test's own, mounted over a folder for the life of the object.
-class ScopedMount {
-public:
-    ScopedMount(const QString& folder, const char* type) : folder_(QFile::encodeName(folder))
-    {
-        if (::mount("brenvo-trash-test", folder_.constData(), type, 0, nullptr) != 0)
-            reason_ = QStringLiteral("cannot mount %1 (%2): needs root")
-                          .arg(QLatin1String(type), QString::fromLocal8Bit(std::strerror(errno)));
-    }
-    ~ScopedMount()
-    {
-        if (reason_.isEmpty() && ::umount(folder_.constData()) != 0)
-            ::umount2(folder_.constData(), MNT_DETACH);
-    }
-    ScopedMount(const ScopedMount&) = delete;
-    ScopedMount& operator=(const ScopedMount&) = delete;
-
-    [[nodiscard]] bool ok() const { return reason_.isEmpty(); }
-    [[nodiscard]] const QString& reason() const { return reason_; }
-
-    [[nodiscard]] bool makeReadOnly()
-    {
-        return ::mount(nullptr, folder_.constData(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
-    }
-
-private:
-    QByteArray folder_;
-    QString reason_;
-};
 
 QStringList entries(const QString& folder)
 {
@@ -211,9 +179,9 @@ TEST_F(MoveTrash, UsesTheOwnTrashOfAnotherFileSystem)
 {
     const QString mountPoint = makeFolder(QStringLiteral("mounted"));
     // GIO takes tmpfs for a system mount and trashes nothing on it; ramfs it treats as any disk.
-    ScopedMount mount(mountPoint, "ramfs");
-    if (!mount.ok())
-        GTEST_SKIP() << mount.reason().toStdString();
+    const testsupport::ScratchMount mount(mountPoint, nullptr, "ramfs");
+    if (!mount.mounted())
+        GTEST_SKIP() << mount.reason();
     const QString path = writeFile(QStringLiteral("mounted/sub/a b%\u65E5\u672C.txt"), "elsewhere");
 
     ASSERT_TRUE(BrenvoPath::moveTrashFileOrFolder(path));
@@ -232,15 +200,15 @@ TEST_F(MoveTrash, UsesTheOwnTrashOfAnotherFileSystem)
 TEST_F(MoveTrash, LeavesAnItemWhoseFileSystemHasNoWritableTrash)
 {
     const QString readOnlyPoint = makeFolder(QStringLiteral("read-only"));
-    ScopedMount readOnly(readOnlyPoint, "ramfs");
-    if (!readOnly.ok())
-        GTEST_SKIP() << readOnly.reason().toStdString();
+    const testsupport::ScratchMount readOnly(readOnlyPoint, nullptr, "ramfs");
+    if (!readOnly.mounted())
+        GTEST_SKIP() << readOnly.reason();
     const QString stuck = writeFile(QStringLiteral("read-only/stuck.txt"), "stuck");
     ASSERT_TRUE(readOnly.makeReadOnly());
 
     const QString temporaryPoint = makeFolder(QStringLiteral("tmpfs"));
-    ScopedMount temporary(temporaryPoint, "tmpfs");
-    ASSERT_TRUE(temporary.ok()) << temporary.reason().toStdString();
+    const testsupport::ScratchMount temporary(temporaryPoint, nullptr);
+    ASSERT_TRUE(temporary.mounted()) << temporary.reason();
     const QString refused = writeFile(QStringLiteral("tmpfs/refused.txt"), "refused");
 
     for (const QString& path : {stuck, refused}) {

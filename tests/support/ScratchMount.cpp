@@ -1,4 +1,4 @@
-// The tests' tmpfs mounts.
+// The tests' own small file systems.
 #include "support/ScratchMount.h"
 
 #include <QDir>
@@ -11,12 +11,16 @@
 
 namespace testsupport {
 
-ScratchMount::ScratchMount(const QString& folder, const char* options) : native_(QFile::encodeName(folder))
+ScratchMount::ScratchMount(const QString& folder, const char* options, const char* type)
+    : native_(QFile::encodeName(folder))
 {
     QDir().mkpath(folder);
-    mounted_ = ::mount("tmpfs", native_.constData(), "tmpfs", MS_NOSUID | MS_NODEV, options) == 0;
+    // The source names no device: a name that looks like one could make a library that sorts mounts
+    // by their source (GIO's Trash does) take this one for a system mount.
+    mounted_ = ::mount("brenvo-test", native_.constData(), type, MS_NOSUID | MS_NODEV, options) == 0;
     if (!mounted_)
-        reason_ = "cannot mount a tmpfs here (" + std::string(std::strerror(errno)) + "); needs root and mount rights";
+        reason_ = "cannot mount a " + std::string(type) + " here (" + std::string(std::strerror(errno)) +
+                  "); needs root and mount rights";
 }
 
 ScratchMount::~ScratchMount()
@@ -27,7 +31,7 @@ ScratchMount::~ScratchMount()
 
 bool ScratchMount::makeReadOnly() const
 {
-    return ::mount("tmpfs", native_.constData(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+    return ::mount(nullptr, native_.constData(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
 }
 
 }  // namespace testsupport

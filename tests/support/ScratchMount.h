@@ -1,4 +1,5 @@
-// A small tmpfs mounted on a folder of a test, for faults such as a full or read-only disk.
+// A small file system of a test's own mounted on one of its folders: a tmpfs for faults such as a
+// full or read-only disk, or another type where the test needs one (ramfs, say).
 #pragma once
 
 #include <QByteArray>
@@ -8,12 +9,13 @@
 
 namespace testsupport {
 
-// Mounts a tmpfs with the given options ("size=1m"), without set-user-ID programs or device
-// files, on folder (made first when it is missing), and unmounts it when the object goes. Needs
-// root (CAP_SYS_ADMIN); mounted() tells whether it worked and reason() why not, for GTEST_SKIP().
+// Mounts a file system of the type (a tmpfs unless told) with the given options ("size=1m", or
+// none), without set-user-ID programs or device files, on folder (made first when it is missing),
+// and unmounts it when the object goes. Needs root (CAP_SYS_ADMIN); mounted() tells whether it
+// worked and reason() why not, for GTEST_SKIP().
 class ScratchMount {
 public:
-    ScratchMount(const QString& folder, const char* options);
+    ScratchMount(const QString& folder, const char* options, const char* type = "tmpfs");
     ~ScratchMount();
     ScratchMount(const ScratchMount&) = delete;
     ScratchMount& operator=(const ScratchMount&) = delete;
