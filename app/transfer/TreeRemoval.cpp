@@ -30,11 +30,14 @@ int errorOf(const platform::Status& status)
     return status || status.error == ENOENT ? 0 : status.error;
 }
 
-int removeAllOf(const platform::HeldFolder& folder, Removal& removal, bool shared);
+// Whether a folder's entries are removed one after another on the calling thread, or handed to the
+// pool as removeAllOf says.
+enum class Entries { InTurn, Shared };
 
-// Removes the entry of parent with everything below it; a folder's entries one after another
-// on this thread, unless shared, when they go to the pool as removeAllOf says.
-int removeEntry(const platform::HeldFolder& parent, const platform::HeldEntry& entry, Removal& removal, bool shared)
+int removeAllOf(const platform::HeldFolder& folder, Removal& removal, Entries how);
+
+// Removes the entry of parent with everything below it, the entries of a folder as told.
+int removeEntry(const platform::HeldFolder& parent, const platform::HeldEntry& entry, Removal& removal, Entries how)
 {
     if (removal.failed.load(std::memory_order_relaxed))
         return ECANCELED;
@@ -47,13 +50,13 @@ int removeEntry(const platform::HeldFolder& parent, const platform::HeldEntry& e
     const platform::Result<platform::HeldFolder> folder = parent.openFolder(entry.name);
     if (!folder)
         return folder.error() == ENOENT ? 0 : folder.error();
-    if (const int error = removeAllOf(*folder, removal, shared); error != 0)
+    if (const int error = removeAllOf(*folder, removal, how); error != 0)
         return error;
     return errorOf(platform::removeEmptyEntry(parent, entry.name));
 }
 
 // Empties folder; the first errno that stops it, or 0.
-int removeAllOf(const platform::HeldFolder& folder, Removal& removal, bool shared)
+int removeAllOf(const platform::HeldFolder& folder, Removal& removal, Entries how)
 {
     const platform::Result<std::vector<platform::HeldEntry>> entries = folder.entries();
     if (!entries)
@@ -64,9 +67,9 @@ int removeAllOf(const platform::HeldFolder& folder, Removal& removal, bool share
         removal.failed = true;
         removal.failure.offer(index, platform::Status::failure(error, QString()));
     };
-    if (!shared) {
+    if (how == Entries::InTurn) {
         for (size_t index = 0; index < entries->size(); ++index) {
-            if (const int error = removeEntry(folder, (*entries)[index], removal, false); error != 0)
+            if (const int error = removeEntry(folder, (*entries)[index], removal, Entries::InTurn); error != 0)
                 return error;
         }
         return 0;
@@ -85,10 +88,10 @@ int removeAllOf(const platform::HeldFolder& folder, Removal& removal, bool share
     removal.order += entries->size();
     removal.pool.forEach(spread.size(), [&](size_t item) {
         const size_t index = spread[item];
-        offer(base + index, removeEntry(folder, (*entries)[index], removal, false));
+        offer(base + index, removeEntry(folder, (*entries)[index], removal, Entries::InTurn));
     });
     for (const size_t index : inTurn)
-        offer(base + index, removeEntry(folder, (*entries)[index], removal, true));
+        offer(base + index, removeEntry(folder, (*entries)[index], removal, Entries::Shared));
     return removal.failed ? ECANCELED : 0;
 }
 
@@ -106,7 +109,7 @@ platform::Status removeTreeInParallel(const QString& path)
         return platform::removeTree(path);
     Removal removal;
     const platform::HeldEntry top{platform::toNativePath(path.mid(slash + 1)), true, false};
-    int error = removeEntry(*parent, top, removal, true);
+    int error = removeEntry(*parent, top, removal, Entries::Shared);
     if (error == ECANCELED || removal.failed)
         error = removal.failure.take().error;
     if (error == 0)
