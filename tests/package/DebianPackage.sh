@@ -130,8 +130,10 @@ expect_files libbrenvo-dev ./usr/include/brenvo/tool/Tool.h ./usr/include/brenvo
   "$libdir/cmake/Brenvo/BrenvoConfig.cmake" "$libdir/pkgconfig/brenvo.pc" "$libdir/pkgconfig/brenvo_widgets.pc" \
   "$libdir/libbrenvo.a" "$libdir/libbrenvo_widgets.a"
 if [ "$shared" = ON ]; then
-  [ "$(dpkg-deb -f "$work/ql-mask-preset_${version}_amd64.deb" Depends | grep -o "libbrenvo1 ([^)]*)")" = "libbrenvo1 (= $version)" ] ||
-    fail "ql-mask-preset does not depend on libbrenvo1 (= $version)"
+  # The exact version is what counts; where this machine has a libbrenvo1 installed (a run of this
+  # test that was killed before it removed its packages), dpkg-shlibdeps adds a ">=" of its own.
+  dpkg-deb -f "$work/ql-mask-preset_${version}_amd64.deb" Depends | tr ',' '\n' | sed 's/^ *//' |
+    grep -qxF "libbrenvo1 (= $version)" || fail "ql-mask-preset does not depend on libbrenvo1 (= $version)"
   expect_depends libbrenvo-dev libbrenvo1 qt6-base-dev libarchive-dev libglib2.0-dev
   expect_depends libbrenvo1 libqt6core6 libcurl4 libarchive13 libglib2.0-0
   expect_files libbrenvo1 "$libdir/libbrenvo.so.1" "$libdir/libbrenvo.so.1.0.0" "$libdir/libbrenvo_widgets.so.1" \
