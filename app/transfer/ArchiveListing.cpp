@@ -2,24 +2,17 @@
 // digests taken as the bytes stream by.
 #include "ArchiveListing.h"
 
+#include "ContentDigest.h"
 #include "FileReading.h"
 #include "platform/system/Paths.h"
 #include "platform/system/ZipReading.h"
 
 #include <QByteArrayList>
 
-#include <xxhash.h>
-
 #include <algorithm>
-#include <memory>
 
 namespace Transfer {
 namespace {
-
-struct StateDeleter {
-    void operator()(XXH3_state_t* state) const { XXH3_freeState(state); }
-};
-using HashState = std::unique_ptr<XXH3_state_t, StateDeleter>;
 
 std::pair<quint64, quint64> halves(const XXH128_hash_t& hash)
 {
@@ -41,23 +34,23 @@ std::string normalized(const QByteArray& name)
 }
 
 // The digest of a file on disk; nullopt when it cannot be read through.
-std::optional<std::pair<quint64, quint64>> digestOfFile(const QString& path, XXH3_state_t* state,
+std::optional<std::pair<quint64, quint64>> digestOfFile(const QString& path, ContentDigest& digest,
                                                         std::vector<std::byte>& buffer)
 {
-    XXH3_128bits_reset(state);
-    const platform::Status read = platform::readFileInPieces(
-        path, buffer, [&](std::span<const std::byte> piece) { XXH3_128bits_update(state, piece.data(), piece.size()); });
+    digest.reset();
+    const platform::Status read =
+        platform::readFileInPieces(path, buffer, [&](std::span<const std::byte> piece) { digest.add(piece); });
     if (!read)
         return std::nullopt;
-    return halves(XXH3_128bits_digest(state));
+    return halves(digest.value());
 }
 
 }  // namespace
 
 platform::Status listArchive(const QString& archivePath, ArchiveListing& listing, ArchiveContents contents)
 {
-    const HashState state(XXH3_createState());
-    if (!state)
+    ContentDigest digest;
+    if (!digest.usable())
         return platform::Status::failure(ENOMEM, QStringLiteral("cannot set up the digest"));
     return platform::readZipArchive(archivePath, [&](const platform::ZipEntryHeader& header,
                                                      const platform::ZipDataReader& readData) {
@@ -84,16 +77,16 @@ platform::Status listArchive(const QString& archivePath, ArchiveListing& listing
                 listed.readable = !header.encrypted;
                 if (!listed.readable || contents == ArchiveContents::HeadersOnly)
                     break;
-                XXH3_128bits_reset(state.get());
+                digest.reset();
                 quint64 length = 0;
                 const platform::Status read = readData([&](std::span<const std::byte> piece) {
-                    XXH3_128bits_update(state.get(), piece.data(), piece.size());
+                    digest.add(piece);
                     length += piece.size();
                 });
                 listed.readable = read.ok();
                 listed.size = length;
                 if (read)
-                    listing.digests[path] = halves(XXH3_128bits_digest(state.get()));
+                    listing.digests[path] = halves(digest.value());
                 break;
             }
             case platform::ZipEntryHeader::Kind::HardLink:
@@ -159,7 +152,7 @@ TreeComparison compareFolderWithArchive(const QString& folder, const ArchiveList
         const auto parent = other.find(path.substr(0, slash));
         return parent == other.end() || parent->second.kind != ListedKind::Folder;
     };
-    const HashState state(XXH3_createState());
+    ContentDigest fileDigest;
     std::vector<std::byte> buffer(size_t(256) * 1024);
     std::vector<Difference>& differences = result.differences;
     const auto report = [&](DifferenceKind kind, const std::string& path) { differences.push_back({kind, path}); };
@@ -192,9 +185,10 @@ TreeComparison compareFolderWithArchive(const QString& folder, const ArchiveList
         else if (onDisk.kind == ListedKind::File) {
             const auto stored = archive.digests.find(archiveFolder + '/' + path);
             const std::optional<std::pair<quint64, quint64>> digest =
-                state ? digestOfFile(platform::joinPath(folder, platform::fromNativePath(QByteArray::fromStdString(path))),
-                                     state.get(), buffer)
-                      : std::nullopt;
+                fileDigest.usable()
+                    ? digestOfFile(platform::joinPath(folder, platform::fromNativePath(QByteArray::fromStdString(path))),
+                                   fileDigest, buffer)
+                    : std::nullopt;
             if (!digest || stored == archive.digests.end())
                 report(DifferenceKind::Unreadable, path);
             else if (*digest != stored->second)

@@ -2,20 +2,18 @@
 // or two listings made already, merged in path order, then the digests of same-sized files.
 #include "TreeComparison.h"
 
+#include "ContentDigest.h"
 #include "TreeListing.h"
 
 #include "FileReading.h"
 #include "platform/system/DirectoryWalk.h"
 #include "platform/system/Paths.h"
 
-#include <xxhash.h>
-
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <map>
-#include <memory>
 #include <mutex>
 #include <optional>
 #include <system_error>
@@ -43,10 +41,6 @@ struct Digest {
     XXH128_hash_t value{};
 };
 
-struct StateDeleter {
-    void operator()(XXH3_state_t* state) const { XXH3_freeState(state); }
-};
-
 // Reads each file once and keeps its digest. Large sets are shared out among threads, each with its
 // own buffer and hash state, taking the next file as it finishes one.
 std::vector<Digest> digestsOf(const std::vector<QString>& paths, quint64 totalBytes)
@@ -55,16 +49,14 @@ std::vector<Digest> digestsOf(const std::vector<QString>& paths, quint64 totalBy
     std::atomic<size_t> next{0};
     const auto work = [&] {
         std::vector<std::byte> buffer(size_t(256) * 1024);
-        const std::unique_ptr<XXH3_state_t, StateDeleter> state(XXH3_createState());
-        if (!state)
+        ContentDigest digest;
+        if (!digest.usable())
             return;
         for (size_t index = next++; index < paths.size(); index = next++) {
-            XXH3_128bits_reset(state.get());
-            const platform::Status status =
-                platform::readFileInPieces(paths[index], buffer, [&](std::span<const std::byte> piece) {
-                    XXH3_128bits_update(state.get(), piece.data(), piece.size());
-                });
-            digests[index] = {status.ok(), XXH3_128bits_digest(state.get())};
+            digest.reset();
+            const platform::Status status = platform::readFileInPieces(
+                paths[index], buffer, [&](std::span<const std::byte> piece) { digest.add(piece); });
+            digests[index] = {status.ok(), digest.value()};
         }
     };
 
@@ -101,20 +93,19 @@ ListedKind listedKindOf(const platform::FolderEntry& entry)
 // What one thread needs to hash files: a buffer and a hash state of its own.
 struct Hasher {
     std::vector<std::byte> buffer = std::vector<std::byte>(size_t(256) * 1024);
-    std::unique_ptr<XXH3_state_t, StateDeleter> state{XXH3_createState()};
+    ContentDigest digest;
 
     // The digest of the open file's bytes, or nullopt when they could not all be read.
     std::optional<XXH128_hash_t> digestOf(platform::FileReader& file)
     {
-        if (!state)
+        if (!digest.usable())
             return std::nullopt;
-        XXH3_128bits_reset(state.get());
-        const platform::Status status = file.readInPieces(buffer, [&](std::span<const std::byte> piece) {
-            XXH3_128bits_update(state.get(), piece.data(), piece.size());
-        });
+        digest.reset();
+        const platform::Status status =
+            file.readInPieces(buffer, [&](std::span<const std::byte> piece) { digest.add(piece); });
         if (!status.ok())
             return std::nullopt;
-        return XXH3_128bits_digest(state.get());
+        return digest.value();
     }
 };
 
