@@ -14,27 +14,39 @@
 #include "platform/system/FileSystem.h"
 #include "platform/system/Paths.h"
 
+#include <array>
 #include <functional>
+#include <vector>
 
 namespace CommandLine {
 
 namespace {
 
-// How one host folder (hostFolder, named name in the export) compares with the export's.
-using FolderComparison = std::function<Transfer::TreeComparison(const QString& hostFolder, const QString& name)>;
+// A host folder and the name of its copy in the export.
+struct HostFolder {
+    QString path;
+    QString name;
+};
+using HostFolderList = std::array<HostFolder, 2>;
+
+// How each host folder compares with the export's, in their order.
+using FolderComparisons = std::function<std::vector<Transfer::TreeComparison>(const HostFolderList& folders)>;
 
 // Compares both host folders with the export through compare, once what was given has proved to
 // be an export: prints the differences of each and the verdict, and returns the status.
-int reportComparison(const Transfer::HostFolders& host, const FolderComparison& compare)
+int reportComparison(const Transfer::HostFolders& host, const FolderComparisons& compare)
 {
     if (!Transfer::hostFoldersPresent(host)) {
         writeHostFoldersMissing();
         return kExitReportedFailure;
     }
+    const HostFolderList folders{HostFolder{host.mattes, Transfer::kMattesFolderName},
+                                 HostFolder{host.presets, Transfer::kPresetsFolderName}};
+    const std::vector<Transfer::TreeComparison> comparisons = compare(folders);
     size_t differenceCount = 0;
-    for (const auto& [hostFolder, name] :
-         {std::pair{host.mattes, Transfer::kMattesFolderName}, std::pair{host.presets, Transfer::kPresetsFolderName}}) {
-        const Transfer::TreeComparison comparison = compare(hostFolder, name);
+    for (size_t index = 0; index < folders.size(); ++index) {
+        const Transfer::TreeComparison& comparison = comparisons[index];
+        const QString& name = folders[index].name;
         if (!comparison.status.ok()) {
             writeLines(stderr, Texts::kCannotVerifyMsg, comparison.status.message);
             return kExitReportedFailure;
@@ -63,9 +75,13 @@ int verifyExportArchive(const QString& archive, const Transfer::HostFolders& hos
         writeLines(stderr, Texts::kNotAnExportArchiveMsg, Texts::kNoDataInArchiveMsg2);
         return kExitBadUsage;
     }
-    return reportComparison(host, [&](const QString& hostFolder, const QString& name) {
-        const std::string inArchive = (root->empty() ? std::string() : *root + '/') + name.toStdString();
-        return Transfer::compareFolderWithArchive(hostFolder, listing, inArchive);
+    return reportComparison(host, [&](const HostFolderList& folders) {
+        std::vector<Transfer::TreeComparison> comparisons;
+        for (const HostFolder& folder : folders) {
+            const std::string inArchive = (root->empty() ? std::string() : *root + '/') + folder.name.toStdString();
+            comparisons.push_back(Transfer::compareFolderWithArchive(folder.path, listing, inArchive));
+        }
+        return comparisons;
     });
 }
 
@@ -84,8 +100,12 @@ int verifyExportFolder(const QString& folder, const Transfer::HostFolders& host)
         writeLines(stderr, Texts::kNotAnExportFolderMsg, Texts::kNoDataInFolderMsg2);
         return kExitBadUsage;
     }
-    return reportComparison(host, [&folder](const QString& hostFolder, const QString& name) {
-        return Transfer::compareTrees(hostFolder, platform::joinPath(folder, name));
+    // Both folders at once: one set of threads reads the last files of one while it walks the other.
+    return reportComparison(host, [&folder](const HostFolderList& folders) {
+        std::vector<Transfer::TreePair> pairs;
+        for (const HostFolder& hostFolder : folders)
+            pairs.push_back({hostFolder.path, platform::joinPath(folder, hostFolder.name)});
+        return Transfer::compareTreePairs(pairs);
     });
 }
 

@@ -96,15 +96,16 @@ bool copyBoth(const CopyOf& first, const CopyOf& second, Conversation& conversat
     return copyFolderInto(first.folder, first.into) && copyFolderInto(second.folder, second.into);
 }
 
-// Compares each copy with its original; the differences go to the log, their number comes back.
-// A comparison that cannot be made counts as a difference.
-size_t countDifferencesOfCopies(std::initializer_list<std::pair<QString, QString>> originalsAndCopies,
-                                Conversation& conversation)
+// Compares each copy with its original, all at once; the differences go to the log, their number
+// comes back. A comparison that cannot be made counts as a difference.
+size_t countDifferencesOfCopies(const std::vector<TreePair>& originalsAndCopies, Conversation& conversation)
 {
     conversation.phaseChanged(Phase::Verifying);
+    const std::vector<TreeComparison> comparisons = compareTreePairs(originalsAndCopies);
     size_t differences = 0;
-    for (const auto& [original, copy] : originalsAndCopies) {
-        differences += logDifferences(compareTrees(original, copy), platform::lastPathComponent(original));
+    for (size_t index = 0; index < comparisons.size(); ++index) {
+        const QString name = platform::lastPathComponent(originalsAndCopies[index].original);
+        differences += logDifferences(comparisons[index], name);
     }
     return differences;
 }

@@ -109,40 +109,51 @@ struct Hasher {
     }
 };
 
-// A folder that is a folder on both sides, to be opened and compared: its path below both roots
-// ("Portrait/Deep").
+// The two roots of one pair of trees, open.
+struct RootPair {
+    platform::OpenFolder original;
+    platform::OpenFolder copy;
+};
+
+// A folder that is a folder on both sides, to be opened and compared: the pair of trees, and its
+// path below both roots ("Portrait/Deep").
 struct FolderWork {
+    size_t pair;
     std::string path;
 };
 
 // Files of one folder that are files on both sides, to be compared by size and bytes.
 struct FileWork {
+    size_t pair;
     std::string folderPath;  // "" for the roots themselves
     std::vector<std::string> names;
 };
 
-// Walks both trees together a folder at a time, each folder's two listings sorted and merged, and
-// compares the files that are files on both sides in batches. Folders and batches are shared out
-// among a few threads, the most recent work first, so what waits stays near the branches being
-// walked: memory does not grow with the number of files. Work names folders by their paths below
-// the roots, so that each helper thread can keep a descriptor table of its own (opening and
-// closing files in a shared one makes the threads queue for its lock); every file is opened by
-// its name in its open folder.
+// Walks the trees of each pair together a folder at a time, each folder's two listings sorted and
+// merged, and compares the files that are files on both sides in batches. Folders and batches of
+// every pair are shared out among one set of a few threads, the most recent work first, so what
+// waits stays near the branches being walked: memory does not grow with the number of files. Work
+// names folders by their paths below the roots, so that each helper thread can keep a descriptor
+// table of its own (opening and closing files in a shared one makes the threads queue for its
+// lock); every file is opened by its name in its open folder.
 class Comparison {
 public:
-    Comparison(platform::OpenFolder original, platform::OpenFolder copy, ListedEntries entries)
-        : originalRoot_(std::move(original)), copyRoot_(std::move(copy)), entries_(entries)
+    Comparison(std::vector<RootPair> roots, ListedEntries entries)
+        : roots_(std::move(roots)), entries_(entries), differences_(roots_.size())
     {
     }
 
-    std::vector<Difference> run()
+    // The differences of each pair, in the order of the pairs.
+    std::vector<std::vector<Difference>> run()
     {
         Hasher hasher;
-        compareFolderPair(originalRoot_, copyRoot_, std::string(), hasher);
+        for (size_t pair = 0; pair < roots_.size(); ++pair)
+            compareFolderPair(roots_[pair].original, roots_[pair].copy, pair, std::string(), hasher);
         work(hasher);
         for (std::thread& helper : helpers_) helper.join();
-        std::sort(differences_.begin(), differences_.end(),
-                  [](const Difference& a, const Difference& b) { return a.relativePath < b.relativePath; });
+        for (std::vector<Difference>& differences : differences_)
+            std::sort(differences.begin(), differences.end(),
+                      [](const Difference& a, const Difference& b) { return a.relativePath < b.relativePath; });
         return std::move(differences_);
     }
 
@@ -153,10 +164,10 @@ private:
     // Threads pay for themselves once there are more than a few files to share.
     static constexpr size_t kWorthSharingFiles = 64;
 
-    void report(DifferenceKind kind, std::string path)
+    void report(size_t pair, DifferenceKind kind, std::string path)
     {
         const std::lock_guard lock(mutex_);
-        differences_.push_back({kind, std::move(path)});
+        differences_[pair].push_back({kind, std::move(path)});
     }
 
     void push(Work work)
@@ -226,25 +237,26 @@ private:
     // so what the other side holds directly inside is reported; neither, and nothing is.
     void compareFolder(const FolderWork& folder, Hasher& hasher)
     {
-        const std::optional<platform::OpenFolder> original = openBelow(originalRoot_, folder.path);
-        const std::optional<platform::OpenFolder> copy = openBelow(copyRoot_, folder.path);
+        const RootPair& roots = roots_[folder.pair];
+        const std::optional<platform::OpenFolder> original = openBelow(roots.original, folder.path);
+        const std::optional<platform::OpenFolder> copy = openBelow(roots.copy, folder.path);
         if (original && copy) {
-            compareFolderPair(*original, *copy, folder.path, hasher);
+            compareFolderPair(*original, *copy, folder.pair, folder.path, hasher);
             return;
         }
         const std::string prefix = folder.path + '/';
         if (original) {
             for (const platform::FolderEntry& entry : original->sortedEntries())
-                report(DifferenceKind::MissingFromCopy, prefix + entry.name);
+                report(folder.pair, DifferenceKind::MissingFromCopy, prefix + entry.name);
         } else if (copy) {
             for (const platform::FolderEntry& entry : copy->sortedEntries())
-                report(DifferenceKind::OnlyInCopy, prefix + entry.name);
+                report(folder.pair, DifferenceKind::OnlyInCopy, prefix + entry.name);
         }
     }
 
     // Merges the two sorted listings of a folder: entries on one side only and entries of two kinds
     // are told at once, links compared here, files and folders left as work.
-    void compareFolderPair(const platform::OpenFolder& original, const platform::OpenFolder& copy,
+    void compareFolderPair(const platform::OpenFolder& original, const platform::OpenFolder& copy, size_t pair,
                            const std::string& path, Hasher& hasher)
     {
         const std::string prefix = path.empty() ? std::string() : path + '/';
@@ -256,43 +268,43 @@ private:
             std::erase_if(right, hidden);
         }
 
-        FileWork files{path, {}};
+        FileWork files{pair, path, {}};
         auto leftEntry = left.begin();
         auto rightEntry = right.begin();
         while (leftEntry != left.end() || rightEntry != right.end()) {
             if (rightEntry == right.end() || (leftEntry != left.end() && leftEntry->name < rightEntry->name)) {
-                report(DifferenceKind::MissingFromCopy, prefix + leftEntry->name);
+                report(pair, DifferenceKind::MissingFromCopy, prefix + leftEntry->name);
                 ++leftEntry;
                 continue;
             }
             if (leftEntry == left.end() || rightEntry->name < leftEntry->name) {
-                report(DifferenceKind::OnlyInCopy, prefix + rightEntry->name);
+                report(pair, DifferenceKind::OnlyInCopy, prefix + rightEntry->name);
                 ++rightEntry;
                 continue;
             }
             std::string& name = leftEntry->name;
             const ListedKind kind = listedKindOf(*leftEntry);
             if (kind != listedKindOf(*rightEntry)) {
-                report(DifferenceKind::KindDiffers, prefix + name);
+                report(pair, DifferenceKind::KindDiffers, prefix + name);
             } else if (kind == ListedKind::Link) {
                 const std::optional<std::string> leftTarget = original.linkTarget(name);
                 const std::optional<std::string> rightTarget = copy.linkTarget(name);
                 if (!leftTarget || !rightTarget)
-                    report(DifferenceKind::Unreadable, prefix + name);
+                    report(pair, DifferenceKind::Unreadable, prefix + name);
                 else if (*leftTarget != *rightTarget)
-                    report(DifferenceKind::LinkTargetDiffers, prefix + name);
+                    report(pair, DifferenceKind::LinkTargetDiffers, prefix + name);
             } else if (kind == ListedKind::File) {
                 files.names.push_back(std::move(name));
                 if (files.names.size() == kBatchFiles)
-                    queueFiles(std::exchange(files, FileWork{path, {}}));
+                    queueFiles(std::exchange(files, FileWork{pair, path, {}}));
             } else if (kind == ListedKind::Folder) {
-                push(FolderWork{prefix + name});
+                push(FolderWork{pair, prefix + name});
             }
             ++leftEntry;
             ++rightEntry;
         }
         // The last few files are compared here and now, in the folders open already.
-        for (const std::string& name : files.names) compareFile(original, copy, prefix, name, hasher);
+        for (const std::string& name : files.names) compareFile(original, copy, pair, prefix, name, hasher);
     }
 
     void queueFiles(FileWork files)
@@ -308,48 +320,48 @@ private:
     void compareFiles(const FileWork& files, Hasher& hasher)
     {
         const std::string prefix = files.folderPath.empty() ? std::string() : files.folderPath + '/';
-        const std::optional<platform::OpenFolder> original = openBelow(originalRoot_, files.folderPath);
-        const std::optional<platform::OpenFolder> copy = openBelow(copyRoot_, files.folderPath);
+        const RootPair& roots = roots_[files.pair];
+        const std::optional<platform::OpenFolder> original = openBelow(roots.original, files.folderPath);
+        const std::optional<platform::OpenFolder> copy = openBelow(roots.copy, files.folderPath);
         for (const std::string& name : files.names) {
             if (original && copy)
-                compareFile(*original, *copy, prefix, name, hasher);
+                compareFile(*original, *copy, files.pair, prefix, name, hasher);
             else
-                report(DifferenceKind::Unreadable, prefix + name);  // the folder went meanwhile
+                report(files.pair, DifferenceKind::Unreadable, prefix + name);  // the folder went meanwhile
         }
     }
 
     // Files are compared by size, then by digest. A side that cannot be opened still has its size
     // asked, so that a size that differs is told as such.
-    void compareFile(const platform::OpenFolder& original, const platform::OpenFolder& copy, const std::string& prefix,
-                     const std::string& name, Hasher& hasher)
+    void compareFile(const platform::OpenFolder& original, const platform::OpenFolder& copy, size_t pair,
+                     const std::string& prefix, const std::string& name, Hasher& hasher)
     {
         platform::FileReader left(original.descriptor(), name);
         platform::FileReader right(copy.descriptor(), name);
         const std::optional<quint64> leftSize = left.status().ok() ? left.size() : original.ownSize(name);
         const std::optional<quint64> rightSize = right.status().ok() ? right.size() : copy.ownSize(name);
         if (!leftSize || !rightSize) {
-            report(DifferenceKind::Unreadable, prefix + name);
+            report(pair, DifferenceKind::Unreadable, prefix + name);
             return;
         }
         if (*leftSize != *rightSize) {
-            report(DifferenceKind::SizeDiffers, prefix + name);
+            report(pair, DifferenceKind::SizeDiffers, prefix + name);
             return;
         }
         // Empty files are read too: one that cannot be opened is still a fault to report.
         if (!left.status().ok() || !right.status().ok()) {
-            report(DifferenceKind::Unreadable, prefix + name);
+            report(pair, DifferenceKind::Unreadable, prefix + name);
             return;
         }
         const std::optional<XXH128_hash_t> leftDigest = hasher.digestOf(left);
         const std::optional<XXH128_hash_t> rightDigest = leftDigest ? hasher.digestOf(right) : std::nullopt;
         if (!leftDigest || !rightDigest)
-            report(DifferenceKind::Unreadable, prefix + name);
+            report(pair, DifferenceKind::Unreadable, prefix + name);
         else if (!XXH128_isEqual(*leftDigest, *rightDigest))
-            report(DifferenceKind::ContentDiffers, prefix + name);
+            report(pair, DifferenceKind::ContentDiffers, prefix + name);
     }
 
-    const platform::OpenFolder originalRoot_;
-    const platform::OpenFolder copyRoot_;
+    const std::vector<RootPair> roots_;
     const ListedEntries entries_;
     // Written by the first thread before any helper starts, only read after.
     bool helpersStarted_ = false;
@@ -361,26 +373,40 @@ private:
     std::vector<Work> waiting_;  // the most recent last
     size_t unfinished_ = 0;      // waiting or being done
     size_t idle_ = 0;
-    std::vector<Difference> differences_;
+    std::vector<std::vector<Difference>> differences_;  // one list for each pair
 };
 
 }  // namespace
 
+std::vector<TreeComparison> compareTreePairs(std::span<const TreePair> pairs, ListedEntries entries)
+{
+    std::vector<TreeComparison> results(pairs.size());
+    std::vector<RootPair> roots;
+    std::vector<size_t> compared;  // the index in pairs of each of roots
+    for (size_t index = 0; index < pairs.size(); ++index) {
+        platform::Result<platform::OpenFolder> original = platform::OpenFolder::open(pairs[index].original);
+        if (!original) {
+            results[index].status = original.status();
+            continue;
+        }
+        platform::Result<platform::OpenFolder> copy = platform::OpenFolder::open(pairs[index].copy);
+        if (!copy) {
+            results[index].status = copy.status();
+            continue;
+        }
+        roots.push_back({std::move(*original), std::move(*copy)});
+        compared.push_back(index);
+    }
+    std::vector<std::vector<Difference>> differences = Comparison(std::move(roots), entries).run();
+    for (size_t root = 0; root < compared.size(); ++root)
+        results[compared[root]].differences = std::move(differences[root]);
+    return results;
+}
+
 TreeComparison compareTrees(const QString& original, const QString& copy, ListedEntries entries)
 {
-    TreeComparison result;
-    platform::Result<platform::OpenFolder> originalRoot = platform::OpenFolder::open(original);
-    if (!originalRoot) {
-        result.status = originalRoot.status();
-        return result;
-    }
-    platform::Result<platform::OpenFolder> copyRoot = platform::OpenFolder::open(copy);
-    if (!copyRoot) {
-        result.status = copyRoot.status();
-        return result;
-    }
-    result.differences = Comparison(std::move(*originalRoot), std::move(*copyRoot), entries).run();
-    return result;
+    const TreePair pair{original, copy};
+    return std::move(compareTreePairs(std::span(&pair, 1), entries).front());
 }
 
 std::vector<Difference> compareListings(const QString& original, const TreeListing& originalListing,

@@ -8,6 +8,7 @@
 
 #include <QString>
 
+#include <span>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,17 @@ struct TreeComparison {
 // side, what the other holds directly inside it is reported.
 [[nodiscard]] TreeComparison compareTrees(const QString& original, const QString& copy,
                                           ListedEntries entries = ListedEntries::All);
+
+// A folder and its copy, for compareTreePairs.
+struct TreePair {
+    QString original;
+    QString copy;
+};
+
+// Compares each pair as compareTrees does, all of them at once with one set of threads, so that the
+// last files of one pair are read while the next is walked: one result for each pair, in order.
+[[nodiscard]] std::vector<TreeComparison> compareTreePairs(std::span<const TreePair> pairs,
+                                                           ListedEntries entries = ListedEntries::All);
 
 // The same comparison of listings that listTree made of original and copy; reads the files of one
 // size that both hold, from those folders.

@@ -171,4 +171,35 @@ TEST_F(TreeComparisonTest, AFolderThatCannotBeWalkedFails)
     EXPECT_TRUE(comparison.differences.empty());
 }
 
+TEST_F(TreeComparisonTest, PairsComparedTogetherKeepTheirOwnDifferences)
+{
+    // Two pairs of trees large enough for the threads to take work of both at once, with the same
+    // relative paths changed in different ways, and between them a pair that cannot be walked.
+    for (const QString& tree : {QStringLiteral("first"), QStringLiteral("second")}) {
+        for (const QString& side : {QStringLiteral("original"), QStringLiteral("copy")}) {
+            for (int index = 0; index < 200; ++index)
+                writeFile(QStringLiteral("%1/%2/f%3/m%4").arg(tree, side).arg(index % 5).arg(index),
+                          QByteArray::number(index));
+        }
+    }
+    writeFile(QStringLiteral("first/copy/f1/m101"), "changed");
+    writeFile(QStringLiteral("second/copy/f1/m101"), "101");
+    writeFile(QStringLiteral("second/copy/f1/m106"), "601");
+    QFile::remove(pathOf(QStringLiteral("second/copy/f2/m2")));
+
+    const std::vector<Transfer::TreePair> pairs{
+        {pathOf(QStringLiteral("first/original")), pathOf(QStringLiteral("first/copy"))},
+        {pathOf(QStringLiteral("first/original")), pathOf(QStringLiteral("missing"))},
+        {pathOf(QStringLiteral("second/original")), pathOf(QStringLiteral("second/copy"))}};
+    const std::vector<Transfer::TreeComparison> comparisons = Transfer::compareTreePairs(pairs);
+    ASSERT_EQ(comparisons.size(), 3U);
+    ASSERT_TRUE(comparisons[0].status.ok());
+    EXPECT_EQ(comparisons[0].differences, (std::vector<Difference>{{DifferenceKind::SizeDiffers, "f1/m101"}}));
+    EXPECT_FALSE(comparisons[1].status.ok());
+    EXPECT_TRUE(comparisons[1].differences.empty());
+    ASSERT_TRUE(comparisons[2].status.ok());
+    EXPECT_EQ(comparisons[2].differences, (std::vector<Difference>{{DifferenceKind::ContentDiffers, "f1/m106"},
+                                                                   {DifferenceKind::MissingFromCopy, "f2/m2"}}));
+}
+
 }  // namespace
