@@ -10,6 +10,12 @@
 #
 # DATA_DIR (default /work/bench-data) must lie outside the checkout; what the script makes there
 # is deleted at the end. `gio` comes from Debian's libglib2.0-bin, installed here when missing.
+#
+# With FRESH_FS=1 (as root) every run has a file system of its own: a new ext4, made as mkfs.ext4
+# makes one by default (with its journal, inode tables written out beforehand), loop-mounted under
+# DATA_DIR and holding the home folder and the files. On an ext4 without a journal every new inode
+# is searched for past the inodes freed in the last minute, and the set-up frees thousands before
+# each run; on a fresh file system both sides pay only for their own work.
 set -euo pipefail
 timing=$1/bin/trash-timing
 data=${2:-/work/bench-data}/trash-bench-$$
@@ -22,17 +28,34 @@ if ! command -v gio > /dev/null; then
   "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends libglib2.0-bin
 fi
 
+fresh_fs=${FRESH_FS:-0}
 mkdir -p "$data"
-trap 'rm -rf "$data"' EXIT
-export HOME=$data/home XDG_DATA_HOME=$data/home/.local/share
-mkdir -p "$HOME"
+if [ "$fresh_fs" = 1 ]; then
+  [ "$(id -u)" -eq 0 ] || { echo "FRESH_FS=1 mounts file systems: run as root" >&2; exit 1; }
+  image=$data/fs.img mountpoint=$data/fs
+  mkdir -p "$mountpoint"
+  trap 'umount "$mountpoint" 2> /dev/null || true; rm -rf "$data"' EXIT
+  home=$mountpoint/home
+else
+  trap 'rm -rf "$data"' EXIT
+  home=$data/home
+fi
+export HOME=$home XDG_DATA_HOME=$home/.local/share
+items=$(dirname "$home")/items
 
 # A fresh folder of files with blanks and non-ASCII in their names, and an empty Trash, written
 # back to the disk (sync) so that the timed command does not pay for the set-up's writes.
 prepare() {
-  rm -rf "$XDG_DATA_HOME/Trash" "$data/items"
-  mkdir -p "$data/items"
-  (cd "$data/items" && for ((i = 0; i < files; i++)); do printf 'item %d\n' "$i" > "photo $i 写真.jpg"; done)
+  if [ "$fresh_fs" = 1 ]; then
+    umount "$mountpoint" 2> /dev/null || true
+    rm -f "$image"
+    truncate -s $((128 + files / 64))M "$image"
+    mkfs.ext4 -q -F -N $((3 * files + 1024)) -E lazy_itable_init=0,lazy_journal_init=0 "$image"
+    mount -o loop "$image" "$mountpoint"
+  fi
+  rm -rf "$XDG_DATA_HOME/Trash" "$items"
+  mkdir -p "$HOME" "$items"
+  (cd "$items" && for ((i = 0; i < files; i++)); do printf 'item %d\n' "$i" > "photo $i 写真.jpg"; done)
   sync
 }
 
@@ -41,9 +64,9 @@ seconds() {
   prepare
   local start end
   start=$(date +%s%N)
-  "$@" "$data"/items/* > /dev/null
+  "$@" "$items"/* > /dev/null
   end=$(date +%s%N)
-  [ -z "$(ls -A "$data/items")" ] || { echo "$1 left files behind" >&2; exit 1; }
+  [ -z "$(ls -A "$items")" ] || { echo "$1 left files behind" >&2; exit 1; }
   [ "$(ls "$XDG_DATA_HOME/Trash/info" | wc -l)" -eq "$files" ] || { echo "$1: wrong Trash entries" >&2; exit 1; }
   awk -v ns=$((end - start)) 'BEGIN { printf "%.4f", ns / 1e9 }'
 }
@@ -52,7 +75,7 @@ median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
 peak_kib() {
   prepare
-  /usr/bin/time -f %M "$@" "$data"/items/* 2>&1 > /dev/null | tail -1
+  /usr/bin/time -f %M "$@" "$items"/* 2>&1 > /dev/null | tail -1
 }
 
 seconds "$timing" > /dev/null  # warm-up
