@@ -13,9 +13,10 @@
 #
 # With FRESH_FS=1 (as root) every run has a file system of its own: a new ext4, made as mkfs.ext4
 # makes one by default (with its journal, inode tables written out beforehand), loop-mounted under
-# DATA_DIR and holding the home folder and the files. On an ext4 without a journal every new inode
-# is searched for past the inodes freed in the last minute, and the set-up frees thousands before
-# each run; on a fresh file system both sides pay only for their own work.
+# DATA_DIR and holding the home folder and the files. On an ext4 without a journal (as this
+# machine's disk is) the search for a free inode passes over every inode freed in the last one to
+# six minutes, and the set-up frees thousands before each run; on a fresh file system both sides
+# pay only for their own work.
 set -euo pipefail
 timing=$1/bin/trash-timing
 data=${2:-/work/bench-data}/trash-bench-$$
