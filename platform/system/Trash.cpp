@@ -1,5 +1,5 @@
 // Moving an item to the Trash with GIO's g_file_trash.
-#include <gio/gio.h>
+#include "platform/system/TrashGio.h"
 
 #include "platform/system/Trash.h"
 
@@ -23,10 +23,12 @@ namespace platform BRENVO_EXPORT {
 namespace {
 
 struct ObjectRelease {
-    void operator()(gpointer object) const { g_object_unref(object); }
+    const GioTrashFunctions* gio;
+    void operator()(gpointer object) const { gio->g_object_unref(object); }
 };
 struct ErrorRelease {
-    void operator()(GError* error) const { g_error_free(error); }
+    const GioTrashFunctions* gio;
+    void operator()(GError* error) const { gio->g_error_free(error); }
 };
 
 // The path the kernel gives an open folder in /proc/self/fd, every link on the way resolved: one
@@ -120,10 +122,15 @@ Status moveToTrash(const QString& path)
     if (isInsideTrash(*place.location))
         return Status::failure(EINVAL, QStringLiteral("moveToTrash: already in the Trash: ") + path);
 
-    const std::unique_ptr<GFile, ObjectRelease> file(g_file_new_for_path(toNativePath(path).constData()));
+    Status unusable = Status::success();
+    const GioTrashFunctions* const gio = gioTrashFunctions(unusable);
+    if (gio == nullptr)
+        return unusable;
+    const std::unique_ptr<GFile, ObjectRelease> file(gio->g_file_new_for_path(toNativePath(path).constData()),
+                                                     ObjectRelease{gio});
     GError* failure = nullptr;
-    if (g_file_trash(file.get(), nullptr, &failure) == FALSE) {
-        const std::unique_ptr<GError, ErrorRelease> owned(failure);
+    if (gio->g_file_trash(file.get(), nullptr, &failure) == FALSE) {
+        const std::unique_ptr<GError, ErrorRelease> owned(failure, ErrorRelease{gio});
         return Status::failure(
             EIO,
             QStringLiteral("g_file_trash(%1): %2").arg(path, owned ? QString::fromUtf8(owned->message) : QString()));

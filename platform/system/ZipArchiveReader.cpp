@@ -1,43 +1,73 @@
 // libarchive's ZIP reader, opened the one way for reading and for unpacking.
 #include "platform/system/ZipArchiveReader.h"
 
-#include <archive.h>
-
 #include <cerrno>
 
 namespace platform {
+namespace {
+
+const LibraryFunctions<ArchiveFunctions>& loadedLibarchive()
+{
+    static const LibraryFunctions<ArchiveFunctions> loaded = openLibraryFunctions<ArchiveFunctions>(
+        archiveLibraryName, "reading ZIP archives", [](LoadedLibrary& library, ArchiveFunctions& functions) {
+            return true BRENVO_LIBARCHIVE_FUNCTIONS(BRENVO_RESOLVE_LIBRARY_FUNCTION);
+        });
+    return loaded;
+}
+
+}  // namespace
+
+const ArchiveFunctions* openLibarchive(Status& status)
+{
+    const LibraryFunctions<ArchiveFunctions>& loaded = loadedLibarchive();
+    if (!loaded.functions) {
+        status = loaded.unusable;
+        return nullptr;
+    }
+    return &*loaded.functions;
+}
+
+const ArchiveFunctions& libarchiveFunctions()
+{
+    return *loadedLibarchive().functions;
+}
 
 void ArchiveReaderFree::operator()(archive* reader) const
 {
-    archive_read_free(reader);
+    libarchiveFunctions().archive_read_free(reader);
 }
 
 Status archiveFailure(archive* handle, const char* what)
 {
-    const char* detail = archive_error_string(handle);
-    return Status::failure(archive_errno(handle) > 0 ? archive_errno(handle) : EIO,
+    const ArchiveFunctions& libarchive = libarchiveFunctions();
+    const char* detail = libarchive.archive_error_string(handle);
+    const int error = libarchive.archive_errno(handle);
+    return Status::failure(error > 0 ? error : EIO,
                            QString::fromLatin1(what) + (detail != nullptr ? QStringLiteral(": ") + QString::fromUtf8(detail) : QString()));
 }
 
 ArchiveReader openZip(const QByteArray& path, std::optional<ZipReading> reading, const char* headerCharset, Status& status)
 {
-    ArchiveReader reader(archive_read_new());
+    const ArchiveFunctions* const libarchive = openLibarchive(status);
+    if (libarchive == nullptr)
+        return nullptr;
+    ArchiveReader reader(libarchive->archive_read_new());
     if (!reader) {
         status = Status::failure(ENOMEM, QStringLiteral("cannot set up the archive reader"));
         return nullptr;
     }
     if (!reading)
-        archive_read_support_format_zip(reader.get());
+        libarchive->archive_read_support_format_zip(reader.get());
     else if (*reading == ZipReading::CentralDirectory)
-        archive_read_support_format_zip_seekable(reader.get());
+        libarchive->archive_read_support_format_zip_seekable(reader.get());
     else
-        archive_read_support_format_zip_streamable(reader.get());
+        libarchive->archive_read_support_format_zip_streamable(reader.get());
     if (headerCharset != nullptr &&
-        archive_read_set_format_option(reader.get(), "zip", "hdrcharset", headerCharset) != ARCHIVE_OK) {
+        libarchive->archive_read_set_format_option(reader.get(), "zip", "hdrcharset", headerCharset) != ARCHIVE_OK) {
         status = archiveFailure(reader.get(), "cannot read names as code page 932");
         return nullptr;
     }
-    if (archive_read_open_filename(reader.get(), path.constData(), 256 * 1024) != ARCHIVE_OK) {
+    if (libarchive->archive_read_open_filename(reader.get(), path.constData(), 256 * 1024) != ARCHIVE_OK) {
         status = archiveFailure(reader.get(), "not a readable ZIP archive");
         return nullptr;
     }

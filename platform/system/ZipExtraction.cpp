@@ -12,9 +12,6 @@
 #include "platform/system/ZipArchiveReader.h"
 #include "platform/system/ZipRecords.h"
 
-#include <archive.h>
-#include <archive_entry.h>
-
 #include <QHash>
 #include <QSet>
 
@@ -34,7 +31,7 @@ namespace platform BRENVO_EXPORT {
 namespace {
 
 struct WriterFree {
-    void operator()(archive* writer) const { archive_write_free(writer); }
+    void operator()(archive* writer) const { libarchiveFunctions().archive_write_free(writer); }
 };
 using Writer = std::unique_ptr<archive, WriterFree>;
 
@@ -137,25 +134,26 @@ Status planEntries(const QByteArray& archivePath, const ZipNameCheck& names, Sto
     const ArchiveReader raw = withRawReader ? openZip(archivePath, names.reading, nullptr, status) : nullptr;
     if (withRawReader && !raw)
         return status;
+    const ArchiveFunctions& libarchive = libarchiveFunctions();
     bool tookStoredBytes = false;
     nameBytesMissing = false;
     for (;;) {
         archive_entry* entry = nullptr;
         archive_entry* rawEntry = nullptr;
-        const int result = archive_read_next_header(converted.get(), &entry);
+        const int result = libarchive.archive_read_next_header(converted.get(), &entry);
         if (result == ARCHIVE_EOF) {
             nameBytesMissing = tookStoredBytes && plan.size() != names.places.size();
             return Status::success();
         }
         if (result < ARCHIVE_WARN)
             return archiveFailure(converted.get(), "damaged archive");
-        if (raw && archive_read_next_header(raw.get(), &rawEntry) < ARCHIVE_WARN)
+        if (raw && libarchive.archive_read_next_header(raw.get(), &rawEntry) < ARCHIVE_WARN)
             return archiveFailure(raw.get(), "damaged archive");
         QByteArray name;
         if (result != ARCHIVE_WARN) {
-            name = archive_entry_pathname(entry);
+            name = libarchive.archive_entry_pathname(entry);
         } else if (raw) {
-            name = archive_entry_pathname(rawEntry);
+            name = libarchive.archive_entry_pathname(rawEntry);
         } else if (plan.size() < names.places.size()) {
             name = names.places[plan.size()].storedName;
             tookStoredBytes = true;
@@ -164,22 +162,22 @@ Status planEntries(const QByteArray& archivePath, const ZipNameCheck& names, Sto
             return Status::success();
         }
         const QString shownName = fromNativePath(name);
-        if (archive_entry_is_encrypted(entry))
+        if (libarchive.archive_entry_is_encrypted(entry))
             return failure(QStringLiteral("encrypted entry %1, which cannot be unpacked").arg(shownName));
         const std::optional<QByteArrayList> components = insideComponents(name);
         if (!components)
             return failure(QStringLiteral("entry %1 would land outside the folder").arg(shownName));
         PlannedEntry planned;
         planned.relativePath = components->join('/');
-        const char* hardlink = archive_entry_hardlink(entry);
-        const mode_t kind = archive_entry_filetype(entry);
+        const char* hardlink = libarchive.archive_entry_hardlink(entry);
+        const mode_t kind = libarchive.archive_entry_filetype(entry);
         if (hardlink != nullptr) {
             const std::optional<QByteArrayList> target = insideComponents(hardlink);
             if (!target || target->isEmpty())
                 return failure(QStringLiteral("hard link %1 points outside the folder").arg(shownName));
             planned.hardlinkTarget = target->join('/');
         } else if (kind == AE_IFLNK) {
-            const char* target = archive_entry_symlink(entry);
+            const char* target = libarchive.archive_entry_symlink(entry);
             if (target == nullptr || !linkStaysInside(*components, target))
                 return failure(QStringLiteral("symbolic link %1 points outside the folder").arg(shownName));
             planned.symlinkTarget = componentsOf(target).join('/');
@@ -189,12 +187,16 @@ Status planEntries(const QByteArray& archivePath, const ZipNameCheck& names, Sto
         if (planned.relativePath.isEmpty() && kind != AE_IFDIR)
             return failure(QStringLiteral("entry %1 has no name").arg(shownName));
         planned.kind = kind;
-        planned.size = archive_entry_size_is_set(entry) ? std::max<qint64>(archive_entry_size(entry), 0) : -1;
-        planned.permissions = archive_entry_perm(entry) & 0777;
-        if (archive_entry_mtime_is_set(entry))
-            planned.modified = std::pair(archive_entry_mtime(entry), archive_entry_mtime_nsec(entry));
-        if (archive_entry_atime_is_set(entry))
-            planned.accessed = std::pair(archive_entry_atime(entry), archive_entry_atime_nsec(entry));
+        planned.size = libarchive.archive_entry_size_is_set(entry)
+                           ? std::max<qint64>(libarchive.archive_entry_size(entry), 0)
+                           : -1;
+        planned.permissions = libarchive.archive_entry_perm(entry) & 0777;
+        if (libarchive.archive_entry_mtime_is_set(entry))
+            planned.modified =
+                std::pair(libarchive.archive_entry_mtime(entry), libarchive.archive_entry_mtime_nsec(entry));
+        if (libarchive.archive_entry_atime_is_set(entry))
+            planned.accessed =
+                std::pair(libarchive.archive_entry_atime(entry), libarchive.archive_entry_atime_nsec(entry));
         plan.push_back(std::move(planned));
     }
 }
@@ -209,16 +211,17 @@ bool stopped(const StopFlag* stop)
 
 Status copyData(archive* reader, archive* writer, const StopFlag* stop)
 {
+    const ArchiveFunctions& libarchive = libarchiveFunctions();
     for (;;) {
         const void* block = nullptr;
         size_t size = 0;
         la_int64_t offset = 0;
-        const int read = archive_read_data_block(reader, &block, &size, &offset);
+        const int read = libarchive.archive_read_data_block(reader, &block, &size, &offset);
         if (read == ARCHIVE_EOF)
             return Status::success();
         if (read != ARCHIVE_OK)
             return archiveFailure(reader, "damaged entry");
-        if (archive_write_data_block(writer, block, size, offset) != ARCHIVE_OK)
+        if (libarchive.archive_write_data_block(writer, block, size, offset) != ARCHIVE_OK)
             return archiveFailure(writer, "cannot write");
         if (stopped(stop))
             return Status::success();
@@ -227,15 +230,19 @@ Status copyData(archive* reader, archive* writer, const StopFlag* stop)
 
 Writer openDiskWriter(Status& status)
 {
-    Writer writer(archive_write_disk_new());
+    const ArchiveFunctions* const libarchive = openLibarchive(status);
+    if (libarchive == nullptr)
+        return nullptr;
+    Writer writer(libarchive->archive_write_disk_new());
     if (!writer) {
         status = Status::failure(ENOMEM, QStringLiteral("cannot set up the archive writer"));
         return nullptr;
     }
     // No ARCHIVE_EXTRACT_SECURE_NOABSOLUTEPATHS: the names handed over are absolute paths into the
     // staging folder, built from names already checked to stay inside.
-    archive_write_disk_set_options(writer.get(), ARCHIVE_EXTRACT_TIME | ARCHIVE_EXTRACT_PERM |
-                                                     ARCHIVE_EXTRACT_SECURE_NODOTDOT | ARCHIVE_EXTRACT_SECURE_SYMLINKS);
+    libarchive->archive_write_disk_set_options(writer.get(), ARCHIVE_EXTRACT_TIME | ARCHIVE_EXTRACT_PERM |
+                                                                 ARCHIVE_EXTRACT_SECURE_NODOTDOT |
+                                                                 ARCHIVE_EXTRACT_SECURE_SYMLINKS);
     return writer;
 }
 
@@ -262,27 +269,28 @@ bool isOfKinds(const PlannedEntry& planned, EntryKinds kinds)
 Status writeEntries(archive* reader, archive* writer, const std::vector<PlannedEntry>& plan, size_t begin, size_t end,
                     EntryKinds kinds, const QByteArray& stagingFolder, const StopFlag* stop = nullptr)
 {
+    const ArchiveFunctions& libarchive = libarchiveFunctions();
     for (size_t index = 0; index < end && !stopped(stop); ++index) {
         archive_entry* entry = nullptr;
-        if (archive_read_next_header(reader, &entry) < ARCHIVE_WARN)
+        if (libarchive.archive_read_next_header(reader, &entry) < ARCHIVE_WARN)
             return archiveFailure(reader, "damaged archive");
         const PlannedEntry& planned = plan[index];
         if (index < begin || planned.relativePath.isEmpty() || !isOfKinds(planned, kinds))
             continue;
-        archive_entry_copy_pathname(entry, (stagingFolder + '/' + planned.relativePath).constData());
+        libarchive.archive_entry_copy_pathname(entry, (stagingFolder + '/' + planned.relativePath).constData());
         if (!planned.hardlinkTarget.isEmpty())
-            archive_entry_copy_hardlink(entry, (stagingFolder + '/' + planned.hardlinkTarget).constData());
+            libarchive.archive_entry_copy_hardlink(entry, (stagingFolder + '/' + planned.hardlinkTarget).constData());
         // The raw reader's target would keep code page 932 bytes and "\" separators.
         if (!planned.symlinkTarget.isEmpty())
-            archive_entry_copy_symlink(entry, planned.symlinkTarget.constData());
-        archive_entry_set_perm(entry, archive_entry_perm(entry) & 0777);
-        if (archive_write_header(writer, entry) < ARCHIVE_WARN)
+            libarchive.archive_entry_copy_symlink(entry, planned.symlinkTarget.constData());
+        libarchive.archive_entry_set_perm(entry, libarchive.archive_entry_perm(entry) & 0777);
+        if (libarchive.archive_write_header(writer, entry) < ARCHIVE_WARN)
             return archiveFailure(writer, "cannot unpack");
-        if (archive_entry_filetype(entry) == AE_IFREG && planned.hardlinkTarget.isEmpty()) {
+        if (libarchive.archive_entry_filetype(entry) == AE_IFREG && planned.hardlinkTarget.isEmpty()) {
             if (Status copied = copyData(reader, writer, stop); !copied)
                 return copied;
         }
-        if (archive_write_finish_entry(writer) < ARCHIVE_WARN)
+        if (libarchive.archive_write_finish_entry(writer) < ARCHIVE_WARN)
             return archiveFailure(writer, "cannot unpack");
     }
     return Status::success();
@@ -292,7 +300,7 @@ Status writeEntries(archive* reader, archive* writer, const std::vector<PlannedE
 // into them.
 Status closeWriter(archive* writer)
 {
-    if (archive_write_close(writer) < ARCHIVE_WARN)
+    if (libarchiveFunctions().archive_write_close(writer) < ARCHIVE_WARN)
         return archiveFailure(writer, "cannot unpack");
     return Status::success();
 }
@@ -428,26 +436,28 @@ Status unpackShare(const QByteArray& archivePath, const std::vector<PlannedEntry
     ZipDataReader data(archivePath);
     if (!data.isOpen())
         return Status::failure(errno, QStringLiteral("cannot read the archive"));
-    const std::unique_ptr<archive_entry, void (*)(archive_entry*)> entry(archive_entry_new(), archive_entry_free);
+    const ArchiveFunctions& libarchive = libarchiveFunctions();
+    const std::unique_ptr<archive_entry, void (*)(archive_entry*)> entry(libarchive.archive_entry_new(),
+                                                                         libarchive.archive_entry_free);
     if (!entry)
         return Status::failure(ENOMEM, QStringLiteral("cannot set up the archive writer"));
     for (size_t index = begin; index < end && !stopped(&stop); ++index) {
         const PlannedEntry& planned = plan[index];
         if (!isPlainFile(planned))
             continue;
-        archive_entry_clear(entry.get());
-        archive_entry_copy_pathname(entry.get(), (stagingFolder + '/' + planned.relativePath).constData());
-        archive_entry_set_filetype(entry.get(), AE_IFREG);
-        archive_entry_set_perm(entry.get(), planned.permissions);
-        archive_entry_set_size(entry.get(), planned.size);
+        libarchive.archive_entry_clear(entry.get());
+        libarchive.archive_entry_copy_pathname(entry.get(), (stagingFolder + '/' + planned.relativePath).constData());
+        libarchive.archive_entry_set_filetype(entry.get(), AE_IFREG);
+        libarchive.archive_entry_set_perm(entry.get(), planned.permissions);
+        libarchive.archive_entry_set_size(entry.get(), planned.size);
         if (planned.modified)
-            archive_entry_set_mtime(entry.get(), planned.modified->first, planned.modified->second);
+            libarchive.archive_entry_set_mtime(entry.get(), planned.modified->first, planned.modified->second);
         if (planned.accessed)
-            archive_entry_set_atime(entry.get(), planned.accessed->first, planned.accessed->second);
-        if (archive_write_header(writer.get(), entry.get()) < ARCHIVE_WARN)
+            libarchive.archive_entry_set_atime(entry.get(), planned.accessed->first, planned.accessed->second);
+        if (libarchive.archive_write_header(writer.get(), entry.get()) < ARCHIVE_WARN)
             return archiveFailure(writer.get(), "cannot unpack");
         const Status unpacked = data.unpack(places[index], [&](const char* bytes, size_t count) {
-            if (archive_write_data(writer.get(), bytes, count) < 0)
+            if (libarchive.archive_write_data(writer.get(), bytes, count) < 0)
                 return archiveFailure(writer.get(), "cannot write");
             return stopped(&stop) ? Status::failure(ECANCELED, QStringLiteral("stopped")) : Status::success();
         });
@@ -458,7 +468,7 @@ Status unpackShare(const QByteArray& archivePath, const std::vector<PlannedEntry
             named.message += QStringLiteral(" (entry %1)").arg(fromNativePath(planned.relativePath));
             return named;
         }
-        if (archive_write_finish_entry(writer.get()) < ARCHIVE_WARN)
+        if (libarchive.archive_write_finish_entry(writer.get()) < ARCHIVE_WARN)
             return archiveFailure(writer.get(), "cannot unpack");
     }
     return closeWriter(writer.get());

@@ -6,9 +6,6 @@
 #include "platform/system/Utf8ThreadLocale.h"
 #include "platform/system/ZipArchiveReader.h"
 
-#include <archive.h>
-#include <archive_entry.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <memory>
@@ -16,11 +13,11 @@
 namespace platform BRENVO_EXPORT {
 namespace {
 
-ZipEntryHeader::Kind kindOf(archive_entry* entry)
+ZipEntryHeader::Kind kindOf(const ArchiveFunctions& libarchive, archive_entry* entry)
 {
-    if (archive_entry_hardlink(entry) != nullptr)
+    if (libarchive.archive_entry_hardlink(entry) != nullptr)
         return ZipEntryHeader::Kind::HardLink;
-    switch (archive_entry_filetype(entry)) {
+    switch (libarchive.archive_entry_filetype(entry)) {
         case AE_IFREG:
             return ZipEntryHeader::Kind::File;
         case AE_IFDIR:
@@ -48,27 +45,31 @@ Status readZipArchive(const QString& archivePath,
     const ArchiveReader raw = openZip(path, std::nullopt, nullptr, status);
     if (!raw)
         return status;
+    const ArchiveFunctions& libarchive = libarchiveFunctions();
     for (;;) {
         archive_entry* entry = nullptr;
         archive_entry* rawEntry = nullptr;
-        const int result = archive_read_next_header(converted.get(), &entry);
+        const int result = libarchive.archive_read_next_header(converted.get(), &entry);
         if (result == ARCHIVE_EOF)
             return Status::success();
         if (result < ARCHIVE_WARN)
             return archiveFailure(converted.get(), "damaged archive");
-        if (archive_read_next_header(raw.get(), &rawEntry) < ARCHIVE_WARN)
+        if (libarchive.archive_read_next_header(raw.get(), &rawEntry) < ARCHIVE_WARN)
             return archiveFailure(raw.get(), "damaged archive");
         ZipEntryHeader header;
-        const char* name = result == ARCHIVE_WARN ? archive_entry_pathname(rawEntry) : archive_entry_pathname(entry);
+        const char* name = result == ARCHIVE_WARN ? libarchive.archive_entry_pathname(rawEntry)
+                                                  : libarchive.archive_entry_pathname(entry);
         header.name = QByteArray(name != nullptr ? name : "");
-        header.kind = kindOf(entry);
-        header.size = archive_entry_size_is_set(entry) ? quint64(std::max<la_int64_t>(archive_entry_size(entry), 0)) : 0;
+        header.kind = kindOf(libarchive, entry);
+        header.size = libarchive.archive_entry_size_is_set(entry)
+                          ? quint64(std::max<la_int64_t>(libarchive.archive_entry_size(entry), 0))
+                          : 0;
         if (header.kind == ZipEntryHeader::Kind::HardLink)
-            header.linkTarget = archive_entry_hardlink(entry);
-        else if (header.kind == ZipEntryHeader::Kind::Link && archive_entry_symlink(entry) != nullptr)
-            header.linkTarget = archive_entry_symlink(entry);
-        header.modified = archive_entry_mtime(entry);
-        header.encrypted = archive_entry_is_encrypted(entry) != 0;
+            header.linkTarget = libarchive.archive_entry_hardlink(entry);
+        else if (header.kind == ZipEntryHeader::Kind::Link && libarchive.archive_entry_symlink(entry) != nullptr)
+            header.linkTarget = libarchive.archive_entry_symlink(entry);
+        header.modified = libarchive.archive_entry_mtime(entry);
+        header.encrypted = libarchive.archive_entry_is_encrypted(entry) != 0;
         bool read = false;
         const ZipDataReader reader = [&](const std::function<void(std::span<const std::byte>)>& consume) {
             if (read)
@@ -78,7 +79,7 @@ Status readZipArchive(const QString& archivePath,
                 const void* block = nullptr;
                 size_t size = 0;
                 la_int64_t offset = 0;
-                const int got = archive_read_data_block(converted.get(), &block, &size, &offset);
+                const int got = libarchive.archive_read_data_block(converted.get(), &block, &size, &offset);
                 if (got == ARCHIVE_EOF)
                     return Status::success();
                 if (got != ARCHIVE_OK)

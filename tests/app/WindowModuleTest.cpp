@@ -1,6 +1,6 @@
-// The window as a module of the real program: the command line never loads a window library, the
-// window loads the module from beside the program's libraries, and a module that is missing or
-// broken is told on standard error with status 1.
+// The window as a module of the real program: the command line never loads a window library (nor
+// one the library opens at its first use), the window loads the module from beside the program's
+// libraries, and a module that is missing or broken is told on standard error with status 1.
 #include "CommandLineRun.h"
 #include "TransferScenarios.h"
 
@@ -29,6 +29,10 @@ const QStringList kWindowLibraries = {QStringLiteral("libQt6Gui"),
                                       QStringLiteral("libEGL"),
                                       QStringLiteral("libGL"),
                                       QStringLiteral("ql-mask-preset-window")};
+// Libraries the library opens only when an operation first needs them, of which neither run maps
+// any either.
+const QStringList kFirstUseLibraries = {QStringLiteral("libarchive"), QStringLiteral("libgio"),
+                                        QStringLiteral("libgobject"), QStringLiteral("libcurl")};
 
 class WindowModuleTest : public TransferTest {
 protected:
@@ -72,7 +76,7 @@ TEST_F(WindowModuleTest, CommandLineLoadsNoWindowLibrary)
         // The trace is there: it names what the command line does load.
         ASSERT_TRUE(log.contains(QStringLiteral("libbrenvo.so.1"))) << log.toStdString();
         ASSERT_TRUE(log.contains(QStringLiteral("libQt6Core.so.6"))) << log.toStdString();
-        for (const QString& library : kWindowLibraries)
+        for (const QString& library : kWindowLibraries + kFirstUseLibraries)
             EXPECT_FALSE(log.contains(library)) << library.toStdString() << " loaded:\n" << log.toStdString();
     }
 }
