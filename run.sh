@@ -36,9 +36,10 @@ packages+=(strace)
 # locales, from whose sources the number tests build a locale that writes a decimal comma.
 packages+=(locales)
 # curl's headers, which the URL reading is compiled with, and libcurl4, whose libcurl.so.4 it opens
-# at the first read (the library does not link it); libarchive for unpacking ZIP archives; curl,
-# which fetches files over FTP, and the FTP server its tests run.
-packages+=(libcurl4-openssl-dev libcurl4 libarchive-dev curl python3-pyftpdlib)
+# at the first read (the library does not link it); libarchive's headers, which the reading and
+# unpacking of ZIP archives are compiled with, and libarchive13, whose libarchive.so.13 they open at
+# the first use; curl, which fetches files over FTP, and the FTP server its tests run.
+packages+=(libcurl4-openssl-dev libcurl4 libarchive-dev libarchive13 curl python3-pyftpdlib)
 # zlib, which inflates ZIP entries that are unpacked by several threads at once, and deflates
 # those the ZIP writer compresses on several threads.
 packages+=(zlib1g-dev)
@@ -53,8 +54,9 @@ packages+=(strace)
 # Xvfb, openbox, and xdotool and xprop (x11-utils), which press its keys and read its windows.
 packages+=(xvfb openbox xdotool x11-utils)
 
-# GIO, through which the library moves items to the Trash.
-packages+=(libglib2.0-dev)
+# GIO, through which the library moves items to the Trash: its headers and GLib's (GLib is linked),
+# and libglib2.0-0, whose libgio-2.0.so.0 is opened at the first move.
+packages+=(libglib2.0-dev libglib2.0-0)
 # libjpeg-turbo for the image tool's JPEG path; Qt's extra image plugins (WebP, TIFF) for the rest.
 packages+=(libjpeg62-turbo-dev qt6-image-formats-plugins)
 # XXH3 for the verification of copies.

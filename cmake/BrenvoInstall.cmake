@@ -76,18 +76,18 @@ install(FILES
 brenvo_relative_folder(BRENVO_PKGCONFIG_TO_PREFIX ${CMAKE_INSTALL_FULL_LIBDIR}/pkgconfig ${CMAKE_INSTALL_PREFIX})
 # No "//" in the paths made from it: a bare path in a compiler flag would read as a comment there.
 string(REGEX REPLACE "/+$" "" BRENVO_PKGCONFIG_TO_PREFIX "${BRENVO_PKGCONFIG_TO_PREFIX}")
-# The shared library links libarchive, zlib and GIO itself: a program needs them only for a static
-# link of its own. The static library leaves them to every program's link. libcurl is no link of
-# either: it is opened at the first URL read, with the dynamic loader's functions (CMAKE_DL_LIBS:
-# "dl", which the C library itself holds since glibc 2.34).
+# The shared library links zlib and GLib itself: a program needs them only for a static link of its
+# own. The static library leaves them to every program's link. libcurl, libarchive and GIO are no
+# link of either: they are opened at the first use, with the dynamic loader's functions
+# (CMAKE_DL_LIBS: "dl", which the C library itself holds since glibc 2.34).
 list(TRANSFORM CMAKE_DL_LIBS PREPEND " -l" OUTPUT_VARIABLE brenvo_dl_flags)
 list(JOIN brenvo_dl_flags "" brenvo_dl_flags)
 if(BRENVO_BUILD_SHARED)
-  set(BRENVO_PKGCONFIG_REQUIRES "Requires: Qt6Core\nRequires.private: libarchive, zlib, gio-2.0")
+  set(BRENVO_PKGCONFIG_REQUIRES "Requires: Qt6Core\nRequires.private: zlib, glib-2.0")
   set(BRENVO_PKGCONFIG_LIBS "Libs: -L\${libdir} -lbrenvo\nLibs.private:${brenvo_dl_flags}")
   set(BRENVO_PKGCONFIG_CFLAGS "")
 else()
-  set(BRENVO_PKGCONFIG_REQUIRES "Requires: Qt6Core, libarchive, zlib, gio-2.0")
+  set(BRENVO_PKGCONFIG_REQUIRES "Requires: Qt6Core, zlib, glib-2.0")
   set(BRENVO_PKGCONFIG_LIBS "Libs: -L\${libdir} -lbrenvo${brenvo_dl_flags}")
   set(BRENVO_PKGCONFIG_CFLAGS [[ -DBRENVO_PROGRAM_FOLDER_PATH=${libexecdir}/brenvo]])
 endif()

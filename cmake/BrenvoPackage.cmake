@@ -33,11 +33,13 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${BRENVO_LIBRARY_DIR})
 set(CPACK_DEBIAN_ENABLE_COMPONENT_DEPENDS ON)
 
-# libcurl is opened when a URL is first read, not linked, so dpkg-shlibdeps cannot find it: the
-# package that installs libcurl.so.4 is named by the package that holds the library's code.
-# 7.85.0 is the first libcurl with the option that restricts a read to its schemes by name
-# (CURLOPT_PROTOCOLS_STR).
-set(brenvo_debian_curl_depends "libcurl4 (>= 7.85.0)")
+# libcurl, libarchive and GIO are opened when they are first needed, not linked, so
+# dpkg-shlibdeps cannot find them: the packages that install libcurl.so.4, libarchive.so.13 and
+# libgio-2.0.so.0 are named by the package that holds the library's code. 7.85.0 is the first
+# libcurl with the option that restricts a read to its schemes by name (CURLOPT_PROTOCOLS_STR);
+# 3.2.1 the first libarchive that tells an encrypted entry (archive_entry_is_encrypted); 2.16.0
+# the first GIO with g_file_trash.
+set(brenvo_debian_opened_depends "libcurl4 (>= 7.85.0), libarchive13 (>= 3.2.1), libglib2.0-0 (>= 2.16.0)")
 
 include(CPackComponent)
 if(BRENVO_BUILD_SHARED)
@@ -63,7 +65,7 @@ set(CPACK_DEBIAN_LIBBRENVO1_PACKAGE_CONTROL_EXTRA
   ${PROJECT_SOURCE_DIR}/resources/debian/libbrenvo1/triggers
   ${PROJECT_SOURCE_DIR}/resources/debian/libbrenvo1/postinst
   ${PROJECT_SOURCE_DIR}/resources/debian/libbrenvo1/postrm)
-set(CPACK_DEBIAN_LIBBRENVO1_PACKAGE_DEPENDS "${brenvo_debian_curl_depends}")
+set(CPACK_DEBIAN_LIBBRENVO1_PACKAGE_DEPENDS "${brenvo_debian_opened_depends}")
 string(CONCAT CPACK_DEBIAN_LIBBRENVO1_DESCRIPTION
   "general utility library of ql-mask-preset\n"
   "Shell and process runners, files and folder scans, text files in Japanese\n"
@@ -76,12 +78,13 @@ install(FILES ${PROJECT_SOURCE_DIR}/resources/debian/libbrenvo1/lintian-override
 
 set(CPACK_DEBIAN_LIBBRENVO-DEV_PACKAGE_NAME libbrenvo-dev)
 set(CPACK_DEBIAN_LIBBRENVO-DEV_PACKAGE_SECTION libdevel)
-# What the headers, the CMake package and the static archives need of the system. libcurl's
-# development files are not among them: the archives open libcurl.so.4 at run time, which
-# libbrenvo1 depends on, or (with no libbrenvo1) this package.
-set(CPACK_DEBIAN_LIBBRENVO-DEV_PACKAGE_DEPENDS "qt6-base-dev, libarchive-dev, zlib1g-dev, libglib2.0-dev")
+# What the headers, the CMake package and the static archives need of the system: Qt, and zlib
+# and GLib, which the archives link. The development files of libcurl, libarchive and GIO are not
+# among them: the archives open those libraries at run time, which libbrenvo1 depends on, or (with
+# no libbrenvo1) this package.
+set(CPACK_DEBIAN_LIBBRENVO-DEV_PACKAGE_DEPENDS "qt6-base-dev, zlib1g-dev, libglib2.0-dev")
 if(NOT BRENVO_BUILD_SHARED)
-  string(APPEND CPACK_DEBIAN_LIBBRENVO-DEV_PACKAGE_DEPENDS ", ${brenvo_debian_curl_depends}")
+  string(APPEND CPACK_DEBIAN_LIBBRENVO-DEV_PACKAGE_DEPENDS ", ${brenvo_debian_opened_depends}")
 endif()
 string(CONCAT CPACK_DEBIAN_LIBBRENVO-DEV_DESCRIPTION
   "development files of the brenvo utility library\n"

@@ -6,9 +6,8 @@ if(NOT BRENVO_BUILD_SHARED)
 endif()
 
 # The objects are those of the libraries' layers (cmake/BrenvoLayers.cmake); the imported targets
-# of platform/system/ are that folder's own. libcurl is not among them: it is opened at the first
-# URL read, with dlopen.
-find_package(LibArchive REQUIRED)
+# of platform/system/ are that folder's own. libcurl, libarchive and GIO are not among them: they
+# are opened at the first use, with dlopen.
 find_package(ZLIB REQUIRED)
 foreach(archive brenvo brenvo_widgets)
   add_library(${archive}_static STATIC)
@@ -24,7 +23,7 @@ foreach(archive brenvo brenvo_widgets)
     $<BUILD_INTERFACE:${brenvo_generated_include_dir}> $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}/brenvo>)
 endforeach()
 target_link_libraries(brenvo_static PUBLIC Qt6::Core
-  PRIVATE ${CMAKE_DL_LIBS} LibArchive::LibArchive ZLIB::ZLIB PkgConfig::GIO)
+  PRIVATE ${CMAKE_DL_LIBS} ZLIB::ZLIB PkgConfig::GLIB)
 target_link_libraries(brenvo_widgets_static PUBLIC brenvo_static Qt6::Widgets)
 
 foreach(archive brenvo brenvo_widgets)

@@ -98,6 +98,15 @@ expect_depends() {
       fail "$name missing from the Depends of $package: $(depends "$package" | tr '\n' ' ')"
   done
 }
+# The libraries opened at the first use, which dpkg-shlibdeps cannot see, at the versions the
+# library needs of them: the package that holds the library's code depends on them itself.
+expect_opened_depends() {
+  local package=$1 opened
+  for opened in "libcurl4 (>= 7.85.0)" "libarchive13 (>= 3.2.1)" "libglib2.0-0 (>= 2.16.0)"; do
+    dpkg-deb -f "$work/${package}_${version}_amd64.deb" Depends | tr ',' '\n' | sed 's/^ *//' | grep -qxF "$opened" ||
+      fail "$package does not depend on $opened"
+  done
+}
 expect_files() {
   local package=$1 file
   shift
@@ -134,8 +143,9 @@ if [ "$shared" = ON ]; then
   # test that was killed before it removed its packages), dpkg-shlibdeps adds a ">=" of its own.
   dpkg-deb -f "$work/ql-mask-preset_${version}_amd64.deb" Depends | tr ',' '\n' | sed 's/^ *//' |
     grep -qxF "libbrenvo1 (= $version)" || fail "ql-mask-preset does not depend on libbrenvo1 (= $version)"
-  expect_depends libbrenvo-dev libbrenvo1 qt6-base-dev libarchive-dev libglib2.0-dev
+  expect_depends libbrenvo-dev libbrenvo1 qt6-base-dev zlib1g-dev libglib2.0-dev
   expect_depends libbrenvo1 libqt6core6 libcurl4 libarchive13 libglib2.0-0
+  expect_opened_depends libbrenvo1
   expect_files libbrenvo1 "$libdir/libbrenvo.so.1" "$libdir/libbrenvo.so.1.0.0" "$libdir/libbrenvo_widgets.so.1" \
     ./usr/libexec/brenvo/hostinfo ./usr/libexec/brenvo/sips
   expect_files libbrenvo-dev "$libdir/libbrenvo.so" "$libdir/libbrenvo_widgets.so"
@@ -147,6 +157,7 @@ if [ "$shared" = ON ]; then
   fi
 else
   expect_files libbrenvo-dev ./usr/libexec/brenvo/hostinfo ./usr/libexec/brenvo/sips
+  expect_opened_depends libbrenvo-dev
 fi
 
 # lintian with its pedantic and informational tags shown; an error or a warning fails.

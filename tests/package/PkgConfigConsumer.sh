@@ -24,22 +24,24 @@ unset PKG_CONFIG_LIBDIR BRENVO_LIBEXEC_DIR
 # The prefix is found from the file's own folder: the installation was moved after it was made.
 [ "$(realpath "$(pkg-config --variable=prefix brenvo)")" = "$(realpath "$prefix")" ] ||
   fail "prefix: $(pkg-config --variable=prefix brenvo)"
-# Qt Core is part of the interface; libarchive, zlib and GIO are the shared library's own link,
-# and every program's with the static library. libcurl is no link at all (it is opened when a URL
-# is first read), so a static link needs the dynamic loader's -ldl in its place.
+# Qt Core is part of the interface; zlib and GLib are the shared library's own link, and every
+# program's with the static library. libcurl, libarchive and GIO are no link at all (each is opened
+# when it is first needed), so a static link needs the dynamic loader's -ldl in their place.
 requires=$(pkg-config --print-requires brenvo | tr '\n' ' ')
 private=$(pkg-config --print-requires-private brenvo | tr '\n' ' ')
 libs=$(pkg-config --libs-only-l brenvo)
 static_libs=$(pkg-config --static --libs-only-l brenvo)
 if [ "$shared" = ON ]; then
   [ "$requires" = "Qt6Core " ] || fail "Requires: $requires"
-  [ "$private" = "libarchive zlib gio-2.0 " ] || fail "Requires.private: $private"
+  [ "$private" = "zlib glib-2.0 " ] || fail "Requires.private: $private"
   [[ " $libs " != *" -ldl "* ]] || fail "-ldl outside Libs.private: $libs"
 else
-  [ "$requires" = "Qt6Core libarchive zlib gio-2.0 " ] || fail "Requires: $requires"
+  [ "$requires" = "Qt6Core zlib glib-2.0 " ] || fail "Requires: $requires"
 fi
-[[ " $static_libs " == *" -lbrenvo "*" -ldl "* ]] || fail "no -ldl after -lbrenvo in a static link: $static_libs"
-[[ " $static_libs " != *" -lcurl "* ]] || fail "-lcurl in a static link: $static_libs"
+[[ " $static_libs " == *" -lbrenvo "*"-ldl "* ]] || fail "no -ldl after -lbrenvo in a static link: $static_libs"
+for opened in -lcurl -larchive -lgio-2.0 -lgobject-2.0; do
+  [[ " $static_libs " != *" $opened "* ]] || fail "$opened in a static link: $static_libs"
+done
 
 # shellcheck disable=SC2046  # the flags are words
 "$cxx" -std=c++20 -fPIC "${sanitizer_flags[@]}" -o "$work/library-check" "$source" $(pkg-config --cflags --libs brenvo) \
