@@ -8,6 +8,7 @@
 #include "FileReading.h"
 #include "platform/system/DirectoryWalk.h"
 #include "platform/system/Paths.h"
+#include "platform/system/Processors.h"
 
 #include <algorithm>
 #include <atomic>
@@ -65,7 +66,7 @@ std::vector<Digest> digestsOf(const std::vector<QString>& paths, quint64 totalBy
     constexpr size_t kWorthSharingFiles = 64;
     const size_t threadCount = paths.size() < kWorthSharingFiles && totalBytes < kWorthSharingBytes
                                    ? 1
-                                   : std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 8);
+                                   : platform::threadsWorthStarting(8);
     std::vector<std::thread> helpers;
     for (size_t helper = 1; helper < std::min(threadCount, paths.size()); ++helper) helpers.emplace_back(work);
     work();
@@ -212,7 +213,7 @@ private:
 
     void startHelpers()
     {
-        const size_t threadCount = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 8);
+        const size_t threadCount = platform::threadsWorthStarting(8);
         try {
             for (size_t helper = 1; helper < threadCount; ++helper)
                 helpers_.emplace_back([this] {

@@ -1,7 +1,7 @@
 // The import's small pool of threads, and the first failure among its items.
 #include "WorkPool.h"
 
-#include <QThread>
+#include "platform/system/Processors.h"
 
 #include <algorithm>
 #include <atomic>
@@ -28,9 +28,7 @@ struct WorkPool::Batch {
 
 WorkPool::WorkPool()
 {
-    // idealThreadCount counts the processors this process may run on (its affinity mask).
-    const size_t processors = size_t(std::max(QThread::idealThreadCount(), 1));
-    helpersWanted_ = std::min(processors, kMostThreads) - 1;
+    helpersWanted_ = platform::threadsWorthStarting(kMostThreads) - 1;
 }
 
 WorkPool::~WorkPool()

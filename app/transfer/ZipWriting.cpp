@@ -6,6 +6,7 @@
 #include "FileReading.h"
 #include "platform/system/Descriptor.h"
 #include "platform/system/Paths.h"
+#include "platform/system/Processors.h"
 #include "platform/system/RetryOnInterrupt.h"
 
 #include <QRandomGenerator>
@@ -506,7 +507,7 @@ Status ZipWriter::add(const QByteArray& entryName, const QString& source, Follow
     }
     if (S_ISREG(info.st_mode)) {
         if (!state.workers)
-            state.workers = std::make_unique<WorkerPool>(std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 8));
+            state.workers = std::make_unique<WorkerPool>(platform::threadsWorthStarting(8));
         const int level = state.level;
         pending.packed = state.workers->run([source, level] { return readAndPack(source, level); });
         pending.weight = quint64(info.st_size);

@@ -7,6 +7,7 @@
 #include "platform/system/FileSystem.h"
 #include "platform/system/FolderMerge.h"
 #include "platform/system/Paths.h"
+#include "platform/system/Processors.h"
 #include "platform/system/UniqueFolder.h"
 #include "platform/system/Utf8ThreadLocale.h"
 #include "platform/system/ZipArchiveReader.h"
@@ -375,7 +376,7 @@ size_t threadsFor(const std::vector<PlannedEntry>& plan, const ZipNameCheck& nam
                 return 1;
         }
     }
-    const size_t cores = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, mostThreads);
+    const size_t cores = threadsWorthStarting(mostThreads);
     return std::min({cores, files, static_cast<size_t>(std::max<qint64>(work / smallestShare, 1))});
 }
 

@@ -7,6 +7,7 @@
 
 #include <functional>
 
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -159,6 +160,43 @@ TEST_F(VerifyCommandTest, AnUnreadableFileIsReported)
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(result.out, QStringLiteral("読み取れません: Mattes/Portrait/p\n"));
     EXPECT_EQ(result.err, notEqual(1));
+}
+
+TEST_F(VerifyCommandTest, StartsNoThreadWhereItMayRunOnOneProcessorOnly)
+{
+    // Enough files for the comparison to share them out among threads where it has processors.
+    exportHost();
+    for (int index = 0; index < 300; ++index) {
+        const QString relative = QStringLiteral("Mattes/many/m%1").arg(index);
+        writeFile(hostMattes().mid(root().size() + 1) + relative.mid(6), QByteArray::number(index));
+        writeFile(QStringLiteral("dest/QLMaskPresetData/") + relative, QByteArray::number(index));
+    }
+    std::string whyNot;
+    const QString strace = usableStrace(whyNot);
+    if (strace.isEmpty())
+        GTEST_SKIP() << whyNot;
+    const QString trace = pathOf(QStringLiteral("trace"));
+    const auto threadsStarted = [&](const QStringList& affinity) {
+        const Finished result =
+            run({QStringLiteral("verify"), exported(QString())},
+                affinity + QStringList{strace, QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-o"), trace,
+                                       QStringLiteral("-e"), QStringLiteral("trace=clone,clone3")});
+        EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
+        EXPECT_EQ(result.out, kEqual);
+        QFile file(trace);
+        return file.open(QIODevice::ReadOnly) ? file.readAll().count("clone") : -1;
+    };
+    // With every processor this test may use, at least two, helpers do start: the count can see
+    // them. Then on the first of those processors alone.
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    ASSERT_EQ(::sched_getaffinity(0, sizeof allowed, &allowed), 0);
+    if (CPU_COUNT(&allowed) < 2)
+        GTEST_SKIP() << "this test may run on one processor only: nothing to narrow";
+    int first = 0;
+    while (!CPU_ISSET(first, &allowed)) ++first;
+    EXPECT_GT(threadsStarted({}), 0);
+    EXPECT_EQ(threadsStarted({QStringLiteral("taskset"), QStringLiteral("-c"), QString::number(first)}), 0);
 }
 
 TEST_F(VerifyCommandTest, MissingHostFoldersAreAReportedFailure)
