@@ -17,6 +17,8 @@ namespace platform BRENVO_EXPORT {
 // Fails, and leaves the item where it is, when it is missing, when it lies inside a Trash folder
 // already (trashing it again would orphan its first entry), and when its file system has no
 // Trash that can be written (read-only, or one GIO takes for a system mount, such as tmpfs).
+// GIO (libgio-2.0.so.0) is opened at the first move, not linked; where it cannot be used, every
+// move fails with ELIBACC and a message that names it and the loader's reason, logged once.
 [[nodiscard]] Status moveToTrash(const QString& path);
 
 }  // namespace platform

@@ -41,6 +41,10 @@ namespace platform BRENVO_EXPORT {
 // one fails the whole. Where the order of the entries decides the outcome (a name that comes
 // twice, an entry below one that is not a folder, a hard link) and where the data are compressed
 // other than by deflating, one pass over the archive unpacks it in order.
+//
+// libarchive (libarchive.so.13) is opened at the first archive read or unpacked, not linked.
+// Where it cannot be used (missing, or lacking a function), this fails, before anything is
+// written, with ELIBACC and a message that names it and the loader's reason, logged once.
 [[nodiscard]] Status unpackZipArchive(const QString& archivePath, const QString& destination);
 
 }  // namespace platform

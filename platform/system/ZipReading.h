@@ -36,7 +36,8 @@ using ZipDataReader = std::function<Status(const std::function<void(std::span<co
 
 // Calls visit for every entry in the archive's order; visit may read the entry's bytes with the
 // reader it is given. Stops at the first failed visit and returns it. Fails for a path that is no
-// readable ZIP archive or a damaged one.
+// readable ZIP archive or a damaged one, and, with ELIBACC, where libarchive cannot be used
+// (see unpackZipArchive).
 [[nodiscard]] Status readZipArchive(const QString& archivePath,
                                     const std::function<Status(const ZipEntryHeader&, const ZipDataReader&)>& visit);
 
