@@ -462,15 +462,6 @@ INSTANTIATE_TEST_SUITE_P(Transfer, FailedRecoveryTest,
                                            FailedRecovery{"PutBackFromAnUnwritableKeptFolder", "import-kept-aside", "kept", false}),
                          testsupport::RowName());
 
-// The environment entry strace hands a traced program: in a sanitized build LeakSanitizer cannot
-// stop the threads of a traced program at its exit, so its leak check is off there (the other
-// checks still run). Elsewhere the variable is read by nothing.
-QByteArray sanitizerOptionsForATracedProgram()
-{
-    const QByteArray asanOptions = qgetenv("ASAN_OPTIONS");
-    return "ASAN_OPTIONS=" + asanOptions + (asanOptions.isEmpty() ? "" : ":") + "detect_leaks=0";
-}
-
 TEST_F(InterruptedRunTest, LockThatCannotBeTakenStopsTheStart)
 {
     std::string whyNot;

@@ -694,6 +694,12 @@ const std::vector<Scenario>& scenarios()
     return list;
 }
 
+QByteArray sanitizerOptionsForATracedProgram()
+{
+    const QByteArray asanOptions = qgetenv("ASAN_OPTIONS");
+    return "ASAN_OPTIONS=" + asanOptions + (asanOptions.isEmpty() ? "" : ":") + "detect_leaks=0";
+}
+
 QString usableStrace(std::string& whyNot)
 {
     const QString strace = QStandardPaths::findExecutable(QStringLiteral("strace"));

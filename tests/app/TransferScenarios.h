@@ -113,6 +113,11 @@ struct Scenario {
 // ptrace); else null, with the reason in whyNot.
 [[nodiscard]] QString usableStrace(std::string& whyNot);
 
+// The environment entry strace hands a traced program (its -E): in a sanitized build
+// LeakSanitizer cannot stop the threads of a traced program at its exit, so its leak check is off
+// there (the other checks still run). Elsewhere the variable is read by nothing.
+[[nodiscard]] QByteArray sanitizerOptionsForATracedProgram();
+
 // Lets GoogleTest print a scenario by name.
 inline std::ostream& operator<<(std::ostream& stream, const Scenario& scenario)
 {

@@ -180,6 +180,7 @@ TEST_F(VerifyCommandTest, StartsNoThreadWhereItMayRunOnOneProcessorOnly)
         const Finished result =
             run({QStringLiteral("verify"), exported(QString())},
                 affinity + QStringList{strace, QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-o"), trace,
+                                       QStringLiteral("-E"), QString::fromLatin1(sanitizerOptionsForATracedProgram()),
                                        QStringLiteral("-e"), QStringLiteral("trace=clone,clone3")});
         EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
         EXPECT_EQ(result.out, kEqual);
