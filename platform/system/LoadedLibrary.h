@@ -3,11 +3,10 @@
 // nothing for it when it starts, where a linked one is mapped and relocated in every run.
 #pragma once
 
+#include "platform/system/Result.h"
 #include "platform/system/Status.h"
 
 #include <QString>
-
-#include <optional>
 
 namespace platform {
 
@@ -56,27 +55,20 @@ private:
 // returns that text as an ELIBACC failure for the operation to give.
 [[nodiscard]] Status unusableLibrary(const char* purpose, const char* name, const QString& reason);
 
-// The functions of a library opened at the first use, or the failure that says why there are none.
-template <typename Functions>
-struct LibraryFunctions {
-    std::optional<Functions> functions;
-    Status unusable;  // a success where functions holds them
-};
-
 // Opens the library name and lets resolveAll(LoadedLibrary&, Functions&) look up every function of
-// the table, which it returns false for when one is missing. With all of them the library stays
-// open for good; otherwise it is closed (nothing of it has run, nothing points into it) and the
-// failure is logged once, by unusableLibrary.
+// the table, which it returns false for when one is missing: the table of them all, or the failure
+// that says why there is none. With all of them the library stays open for good; otherwise it is
+// closed (nothing of it has run, nothing points into it) and the failure is logged once, by
+// unusableLibrary.
 template <typename Functions, typename ResolveAll>
-[[nodiscard]] LibraryFunctions<Functions> openLibraryFunctions(const char* name, const char* purpose,
-                                                               ResolveAll resolveAll)
+[[nodiscard]] Result<Functions> openLibraryFunctions(const char* name, const char* purpose, ResolveAll resolveAll)
 {
     LoadedLibrary library(name);
     Functions functions{};
     if (!library.isOpen() || !resolveAll(library, functions))
-        return {std::nullopt, unusableLibrary(purpose, name, library.failure())};
+        return unusableLibrary(purpose, name, library.failure());
     library.keepOpen();
-    return {functions, Status::success()};
+    return functions;
 }
 
 }  // namespace platform

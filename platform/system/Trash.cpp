@@ -122,10 +122,10 @@ Status moveToTrash(const QString& path)
     if (isInsideTrash(*place.location))
         return Status::failure(EINVAL, QStringLiteral("moveToTrash: already in the Trash: ") + path);
 
-    Status unusable = Status::success();
-    const GioTrashFunctions* const gio = gioTrashFunctions(unusable);
-    if (gio == nullptr)
-        return unusable;
+    const Result<const GioTrashFunctions*> opened = gioTrashFunctions();
+    if (!opened)
+        return opened.status();
+    const GioTrashFunctions* const gio = *opened;
     const std::unique_ptr<GFile, ObjectRelease> file(gio->g_file_new_for_path(toNativePath(path).constData()),
                                                      ObjectRelease{gio});
     GError* failure = nullptr;

@@ -3,17 +3,15 @@
 
 namespace platform {
 
-const GioTrashFunctions* gioTrashFunctions(Status& status)
+Result<const GioTrashFunctions*> gioTrashFunctions()
 {
-    static const LibraryFunctions<GioTrashFunctions> loaded = openLibraryFunctions<GioTrashFunctions>(
+    static const Result<GioTrashFunctions> loaded = openLibraryFunctions<GioTrashFunctions>(
         gioLibraryName, "moving items to the Trash", [](LoadedLibrary& library, GioTrashFunctions& functions) {
             return true BRENVO_GIO_TRASH_FUNCTIONS(BRENVO_RESOLVE_LIBRARY_FUNCTION);
         });
-    if (!loaded.functions) {
-        status = loaded.unusable;
-        return nullptr;
-    }
-    return &*loaded.functions;
+    if (!loaded)
+        return loaded.status();
+    return &*loaded;
 }
 
 }  // namespace platform

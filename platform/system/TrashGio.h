@@ -5,7 +5,7 @@
 #pragma once
 
 #include "platform/system/LoadedLibrary.h"
-#include "platform/system/Status.h"
+#include "platform/system/Result.h"
 
 #include <gio/gio.h>
 
@@ -22,9 +22,9 @@ struct GioTrashFunctions {
 inline constexpr char gioLibraryName[] = "libgio-2.0.so.0";
 
 // GIO, opened (RTLD_NOW, RTLD_LOCAL) and resolved on the first call from any thread, once for the
-// life of the process; it is never closed. nullptr when it cannot be opened or lacks one of the
-// functions: that is logged once, naming the library and the loader's reason, and status is set
-// to that failure on every call.
-[[nodiscard]] const GioTrashFunctions* gioTrashFunctions(Status& status);
+// life of the process; it is never closed. A failure when it cannot be opened or lacks one of the
+// functions: that is logged once, naming the library and the loader's reason, and every call gives
+// the same failure.
+[[nodiscard]] Result<const GioTrashFunctions*> gioTrashFunctions();
 
 }  // namespace platform

@@ -12,7 +12,7 @@ constexpr char purpose[] = "reading a URL";
 
 std::optional<CurlFunctions> openCurl()
 {
-    LibraryFunctions<CurlFunctions> curl =
+    const Result<CurlFunctions> curl =
         openLibraryFunctions<CurlFunctions>(curlLibraryName, purpose, [](LoadedLibrary& library, CurlFunctions& functions) {
             return library.resolve("curl_global_init", functions.globalInit) &&
                    library.resolve("curl_easy_init", functions.easyInit) &&
@@ -26,15 +26,15 @@ std::optional<CurlFunctions> openCurl()
                    library.resolve("curl_url_cleanup", functions.urlCleanup) &&
                    library.resolve("curl_free", functions.free);
         });
-    if (!curl.functions)
+    if (!curl)
         return std::nullopt;
     // curl_global_init must not race with any other use of libcurl; here it runs before any.
-    if (const CURLcode code = curl.functions->globalInit(CURL_GLOBAL_DEFAULT); code != CURLE_OK) {
+    if (const CURLcode code = curl->globalInit(CURL_GLOBAL_DEFAULT); code != CURLE_OK) {
         (void)unusableLibrary(purpose, curlLibraryName,
                               QStringLiteral("curl_global_init failed with code %1").arg(static_cast<int>(code)));
         return std::nullopt;
     }
-    return curl.functions;
+    return *curl;
 }
 
 }  // namespace

@@ -6,9 +6,9 @@
 namespace platform {
 namespace {
 
-const LibraryFunctions<ArchiveFunctions>& loadedLibarchive()
+const Result<ArchiveFunctions>& loadedLibarchive()
 {
-    static const LibraryFunctions<ArchiveFunctions> loaded = openLibraryFunctions<ArchiveFunctions>(
+    static const Result<ArchiveFunctions> loaded = openLibraryFunctions<ArchiveFunctions>(
         archiveLibraryName, "reading ZIP archives", [](LoadedLibrary& library, ArchiveFunctions& functions) {
             return true BRENVO_LIBARCHIVE_FUNCTIONS(BRENVO_RESOLVE_LIBRARY_FUNCTION);
         });
@@ -17,19 +17,17 @@ const LibraryFunctions<ArchiveFunctions>& loadedLibarchive()
 
 }  // namespace
 
-const ArchiveFunctions* openLibarchive(Status& status)
+Result<const ArchiveFunctions*> openLibarchive()
 {
-    const LibraryFunctions<ArchiveFunctions>& loaded = loadedLibarchive();
-    if (!loaded.functions) {
-        status = loaded.unusable;
-        return nullptr;
-    }
-    return &*loaded.functions;
+    const Result<ArchiveFunctions>& loaded = loadedLibarchive();
+    if (!loaded)
+        return loaded.status();
+    return &*loaded;
 }
 
 const ArchiveFunctions& libarchiveFunctions()
 {
-    return *loadedLibarchive().functions;
+    return *loadedLibarchive();
 }
 
 void ArchiveReaderFree::operator()(archive* reader) const
@@ -48,9 +46,12 @@ Status archiveFailure(archive* handle, const char* what)
 
 ArchiveReader openZip(const QByteArray& path, std::optional<ZipReading> reading, const char* headerCharset, Status& status)
 {
-    const ArchiveFunctions* const libarchive = openLibarchive(status);
-    if (libarchive == nullptr)
+    const Result<const ArchiveFunctions*> opened = openLibarchive();
+    if (!opened) {
+        status = opened.status();
         return nullptr;
+    }
+    const ArchiveFunctions* const libarchive = *opened;
     ArchiveReader reader(libarchive->archive_read_new());
     if (!reader) {
         status = Status::failure(ENOMEM, QStringLiteral("cannot set up the archive reader"));

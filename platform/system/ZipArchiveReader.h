@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/system/LoadedLibrary.h"
+#include "platform/system/Result.h"
 #include "platform/system/Status.h"
 
 #include <QByteArray>
@@ -44,10 +45,10 @@ struct ArchiveFunctions {
 inline constexpr char archiveLibraryName[] = "libarchive.so.13";
 
 // libarchive, opened (RTLD_NOW, RTLD_LOCAL) and resolved on the first call from any thread, once
-// for the life of the process; it is never closed. nullptr when it cannot be opened or lacks one of
-// the functions: that is logged once, naming the library and the loader's reason, and status is
-// set to that failure on every call, for the operation to give.
-[[nodiscard]] const ArchiveFunctions* openLibarchive(Status& status);
+// for the life of the process; it is never closed. A failure when it cannot be opened or lacks one
+// of the functions: that is logged once, naming the library and the loader's reason, and every
+// call gives the same failure, for the operation to give.
+[[nodiscard]] Result<const ArchiveFunctions*> openLibarchive();
 
 // The functions, for code that holds a handle that libarchive made: there is one only where
 // openLibarchive gave them.

@@ -231,9 +231,12 @@ Status copyData(archive* reader, archive* writer, const StopFlag* stop)
 
 Writer openDiskWriter(Status& status)
 {
-    const ArchiveFunctions* const libarchive = openLibarchive(status);
-    if (libarchive == nullptr)
+    const Result<const ArchiveFunctions*> opened = openLibarchive();
+    if (!opened) {
+        status = opened.status();
         return nullptr;
+    }
+    const ArchiveFunctions* const libarchive = *opened;
     Writer writer(libarchive->archive_write_disk_new());
     if (!writer) {
         status = Status::failure(ENOMEM, QStringLiteral("cannot set up the archive writer"));
