@@ -314,15 +314,15 @@ testsupport::ZipEntry encrypted()
 INSTANTIATE_TEST_SUITE_P(
     Archive, HostileArchiveTest,
     ::testing::Values(
-        HostileRow{"DotDot", hostile("Mattes/../../escaped"), "outside"},
-        HostileRow{"Absolute", hostile("/tmp/escaped-absolute"), "outside"},
-        HostileRow{"DriveLetter", hostile("C:/escaped"), "outside"},
-        HostileRow{"BackslashDotDot", hostile("Mattes\\..\\..\\escaped"), "outside"},
-        HostileRow{"LinkToAbsolute", hostile("Mattes/out", testsupport::ZipEntry::Kind::Link, "/etc"), "外を指すリンク"},
-        HostileRow{"LinkClimbingOut", hostile("Mattes/up", testsupport::ZipEntry::Kind::Link, "../../escaped"), "外を指すリンク"},
-        HostileRow{"LinkClimbingAfterAName", hostile("Mattes/mid", testsupport::ZipEntry::Kind::Link, "Deep/../../.."),
+        HostileRow{{"DotDot"}, hostile("Mattes/../../escaped"), "outside"},
+        HostileRow{{"Absolute"}, hostile("/tmp/escaped-absolute"), "outside"},
+        HostileRow{{"DriveLetter"}, hostile("C:/escaped"), "outside"},
+        HostileRow{{"BackslashDotDot"}, hostile("Mattes\\..\\..\\escaped"), "outside"},
+        HostileRow{{"LinkToAbsolute"}, hostile("Mattes/out", testsupport::ZipEntry::Kind::Link, "/etc"), "外を指すリンク"},
+        HostileRow{{"LinkClimbingOut"}, hostile("Mattes/up", testsupport::ZipEntry::Kind::Link, "../../escaped"), "外を指すリンク"},
+        HostileRow{{"LinkClimbingAfterAName"}, hostile("Mattes/mid", testsupport::ZipEntry::Kind::Link, "Deep/../../.."),
                    "外を指すリンク"},
-        HostileRow{"Encrypted", encrypted(), "encrypted"}),
+        HostileRow{{"Encrypted"}, encrypted(), "encrypted"}),
     testsupport::RowName());
 
 struct KillStep : testsupport::NamedRow {
@@ -352,10 +352,10 @@ TEST_P(KilledArchiveImportTest, NextRunFindsTheOriginalsOrTheWholeImport)
 }
 
 INSTANTIATE_TEST_SUITE_P(Archive, KilledArchiveImportTest,
-                         ::testing::Values(KillStep{"UnpackedDeleting", "import-copied", true, false},
-                                           KillStep{"KeptAside", "import-kept-aside", true, false},
-                                           KillStep{"CommittedKeeping", "import-committed", false, true},
-                                           KillStep{"SwitchingDeleting", "import-switching", true, true}),
+                         ::testing::Values(KillStep{{"UnpackedDeleting"}, "import-copied", true, false},
+                                           KillStep{{"KeptAside"}, "import-kept-aside", true, false},
+                                           KillStep{{"CommittedKeeping"}, "import-committed", false, true},
+                                           KillStep{{"SwitchingDeleting"}, "import-switching", true, true}),
                          testsupport::RowName());
 
 TEST_F(ArchiveTest, KilledArchiveExportLeavesOnlyAHiddenPartialFileThatTheNextExportRemoves)

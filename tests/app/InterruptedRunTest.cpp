@@ -172,16 +172,16 @@ TEST_P(KilledImportTest, NextRunFindsTheOriginalsOrTheWholeImport)
 
 INSTANTIATE_TEST_SUITE_P(
     Transfer, KilledImportTest,
-    ::testing::Values(KillMoment{"CopyingMattesDeleting", true, nullptr, "backup/Mattes", false},
-                      KillMoment{"CopyingPresetsKeeping", false, nullptr, "backup/Presets", false},
-                      KillMoment{"CopiedDeleting", true, "import-copied", nullptr, false},
-                      KillMoment{"KeepingAside", true, "import-kept-aside", nullptr, false},
-                      KillMoment{"CommittedDeleting", true, "import-committed", nullptr, true},
-                      KillMoment{"CommittedKeeping", false, "import-committed", nullptr, true},
-                      KillMoment{"SwitchingDeleting", true, "import-switching", nullptr, true},
-                      KillMoment{"HostFileRemovedDeleting", true, "import-host-file-removed", nullptr, true},
-                      KillMoment{"SwitchingKeeping", false, "import-copied-not,import-switching", nullptr, true},
-                      KillMoment{"SwitchedDeleting", true, "import-switched", nullptr, true}),
+    ::testing::Values(KillMoment{{"CopyingMattesDeleting"}, true, nullptr, "backup/Mattes", false},
+                      KillMoment{{"CopyingPresetsKeeping"}, false, nullptr, "backup/Presets", false},
+                      KillMoment{{"CopiedDeleting"}, true, "import-copied", nullptr, false},
+                      KillMoment{{"KeepingAside"}, true, "import-kept-aside", nullptr, false},
+                      KillMoment{{"CommittedDeleting"}, true, "import-committed", nullptr, true},
+                      KillMoment{{"CommittedKeeping"}, false, "import-committed", nullptr, true},
+                      KillMoment{{"SwitchingDeleting"}, true, "import-switching", nullptr, true},
+                      KillMoment{{"HostFileRemovedDeleting"}, true, "import-host-file-removed", nullptr, true},
+                      KillMoment{{"SwitchingKeeping"}, false, "import-copied-not,import-switching", nullptr, true},
+                      KillMoment{{"SwitchedDeleting"}, true, "import-switched", nullptr, true}),
     testsupport::RowName());
 
 TEST_F(InterruptedRunTest, KilledExportLeavesOnlyAHiddenPartialFolderThatTheNextExportRemoves)
@@ -458,8 +458,8 @@ TEST_P(FailedRecoveryTest, StopsTheRunAndSaysWhatWasLeftWhere)
 }
 
 INSTANTIATE_TEST_SUITE_P(Transfer, FailedRecoveryTest,
-                         ::testing::Values(FailedRecovery{"SwitchIntoAnUnwritableHostFolder", "import-committed", "host", true},
-                                           FailedRecovery{"PutBackFromAnUnwritableKeptFolder", "import-kept-aside", "kept", false}),
+                         ::testing::Values(FailedRecovery{{"SwitchIntoAnUnwritableHostFolder"}, "import-committed", "host", true},
+                                           FailedRecovery{{"PutBackFromAnUnwritableKeptFolder"}, "import-kept-aside", "kept", false}),
                          testsupport::RowName());
 
 TEST_F(InterruptedRunTest, LockThatCannotBeTakenStopsTheStart)
