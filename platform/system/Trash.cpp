@@ -8,6 +8,7 @@
 #include "platform/system/Paths.h"
 #include "platform/system/RetryOnInterrupt.h"
 
+#include <QDir>
 #include <QStringList>
 
 #include <climits>
@@ -16,7 +17,9 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <linux/openat2.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace platform BRENVO_EXPORT {
@@ -44,18 +47,59 @@ std::optional<QString> kernelPathOf(int folder)
     return fromNativePath(QByteArray(resolved, length));
 }
 
+// A folder opened by its absolute path (O_PATH), and where it lies with every link on the way
+// resolved; no descriptor, errno set, when it cannot be opened.
+struct OpenedFolder {
+    Descriptor folder;
+    std::optional<QString> location;  // nullopt when it could not be told
+};
+
+// True when a component of path is "..", which only the kernel can follow: what it leads to
+// depends on the links before it.
+bool climbsUp(const QString& path)
+{
+    for (const QStringView component : QStringView(path).split(u'/'))
+        if (component == u"..")
+            return true;
+    return false;
+}
+
+// Opens the folder. Where the path is absolute and no component of it is a link (openat2's
+// RESOLVE_NO_SYMLINKS opens it only then), the path, tidied, is where the folder lies, and the
+// kernel need not be asked: that saves the readlink of /proc/self/fd, which costs more than the
+// open. Otherwise, or where openat2 is missing or refused, a plain open, and the kernel names the
+// open folder.
+OpenedFolder openResolved(const QString& path)
+{
+    const QByteArray native = toNativePath(path);
+    if (path.startsWith(u'/') && !climbsUp(path)) {
+        open_how how{};
+        how.flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+        how.resolve = RESOLVE_NO_SYMLINKS;
+        Descriptor linkFree(retryOnInterrupt(
+            [&] { return int(::syscall(SYS_openat2, AT_FDCWD, native.constData(), &how, sizeof how)); }));
+        if (linkFree.isOpen())
+            return {std::move(linkFree), QDir::cleanPath(path)};
+    }
+    Descriptor folder(
+        retryOnInterrupt([&] { return ::open(native.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC); }));
+    if (!folder.isOpen())
+        return {};
+    std::optional<QString> location = kernelPathOf(folder.get());
+    return {std::move(folder), std::move(location)};
+}
+
 // The folder at path with every link on the way resolved.
 std::optional<QString> resolvedFolder(const QString& path)
 {
-    const Descriptor folder(retryOnInterrupt(
-        [&] { return ::open(toNativePath(path).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC); }));
-    std::optional<QString> resolved = folder.isOpen() ? kernelPathOf(folder.get()) : std::nullopt;
+    std::optional<QString> resolved = openResolved(path).location;
     return resolved ? resolved : resolvedPath(path);
 }
 
 // Whether the item is there, and where it lives, every link above it resolved but a final link
 // kept, so that a path reached through a link into the Trash is still seen to be there. One open
-// of the folder that holds it answers both: the item is asked about in it, and the kernel names it.
+// of the folder that holds it answers both: the item is asked about in it, and the open (or, with
+// a link on the way, the kernel) says where the folder lies.
 struct ItemPlace {
     bool missing = false;
     std::optional<QString> location;  // nullopt, errno set, when it could not be resolved
@@ -73,15 +117,14 @@ ItemPlace placeOf(const QString& path)
         const std::optional<QString> parent = resolvedFolder(parentPath);
         return {false, parent ? std::optional<QString>(joinPath(*parent, name)) : std::nullopt};
     }
-    const Descriptor parent(retryOnInterrupt(
-        [&] { return ::open(toNativePath(parentPath).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC); }));
-    if (!parent.isOpen())
+    OpenedFolder parent = openResolved(parentPath);
+    if (!parent.folder.isOpen())
         return {errno == ENOENT || errno == ENOTDIR, std::nullopt};
     struct stat info {};
-    if (::fstatat(parent.get(), toNativePath(name).constData(), &info, AT_SYMLINK_NOFOLLOW) != 0 &&
+    if (::fstatat(parent.folder.get(), toNativePath(name).constData(), &info, AT_SYMLINK_NOFOLLOW) != 0 &&
         (errno == ENOENT || errno == ENOTDIR))
         return {true, std::nullopt};
-    std::optional<QString> folder = kernelPathOf(parent.get());
+    std::optional<QString> folder = std::move(parent.location);
     if (!folder)
         folder = resolvedPath(parentPath);
     if (!folder)

@@ -15,6 +15,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <cstdlib>
 #include <filesystem>
@@ -163,6 +164,10 @@ TEST_F(MoveTrash, RefusesWhatItCannotOrMustNotMove)
         kept + QChar(u'\0') + QStringLiteral("x"),
         trashed(QStringLiteral("once.txt")),
         outsideLink + QStringLiteral("/once.txt"),
+        // The same item by paths that are not tidy: the place they name is what counts.
+        QFileInfo(trashHome.trash()).path() + QStringLiteral("/./Trash/files/once.txt"),
+        QFileInfo(trashHome.trash()).path() + QStringLiteral("//Trash//files/once.txt"),
+        trashHome.trash() + QStringLiteral("/info/../files/once.txt"),
         trashHome.trash(),
         trashHome.trash() + QStringLiteral("/info"),
     };
