@@ -12,11 +12,11 @@
 # is deleted at the end. `gio` comes from Debian's libglib2.0-bin, installed here when missing.
 #
 # With FRESH_FS=1 (as root) every run has a file system of its own: a new ext4, made as mkfs.ext4
-# makes one by default (with its journal, inode tables written out beforehand), loop-mounted under
-# DATA_DIR and holding the home folder and the files. On an ext4 without a journal (as this
-# machine's disk is) the search for a free inode passes over every inode freed in the last one to
-# six minutes, and the set-up frees thousands before each run; on a fresh file system both sides
-# pay only for their own work.
+# makes one by default (with its journal, inode tables written out beforehand; its image in
+# /dev/shm where there is one), loop-mounted under DATA_DIR and holding the home folder and the
+# files. On an ext4 without a journal (as this machine's disk is) the search for a free inode
+# passes over every inode freed in the last one to six minutes, and the set-up frees thousands
+# before each run; on a fresh file system both sides pay only for their own work.
 set -euo pipefail
 timing=$1/bin/trash-timing
 data=${2:-/work/bench-data}/trash-bench-$$
@@ -33,9 +33,12 @@ fresh_fs=${FRESH_FS:-0}
 mkdir -p "$data"
 if [ "$fresh_fs" = 1 ]; then
   [ "$(id -u)" -eq 0 ] || { echo "FRESH_FS=1 mounts file systems: run as root" >&2; exit 1; }
-  image=$data/fs.img mountpoint=$data/fs
+  # The image in memory where there is /dev/shm, so that the disk's own load does not time the runs.
+  image_dir=$data
+  [ -d /dev/shm ] && [ -w /dev/shm ] && image_dir=/dev/shm
+  image=$image_dir/trash-bench-$$.img mountpoint=$data/fs
   mkdir -p "$mountpoint"
-  trap 'umount "$mountpoint" 2> /dev/null || true; rm -rf "$data"' EXIT
+  trap 'umount "$mountpoint" 2> /dev/null || true; rm -rf "$data" "$image"' EXIT
   home=$mountpoint/home
 else
   trap 'rm -rf "$data"' EXIT
