@@ -8,12 +8,12 @@
 #include "platform/system/ZipExtraction.h"
 #include "platform/system/ZipReading.h"
 
+#include "MappedLibrary.h"
+
 #include <QString>
 #include <QStringList>
 
 #include <cstdio>
-#include <fstream>
-#include <string>
 
 namespace {
 
@@ -23,15 +23,9 @@ const char* const watched[] = {"libarchive", "libgio"};
 void reportMapping()
 {
     QStringList mapped;
-    std::ifstream maps("/proc/self/maps");
-    std::string line;
-    while (std::getline(maps, line)) {
-        const std::string::size_type slash = line.rfind('/');
-        for (const char* library : watched) {
-            if (slash != std::string::npos && line.compare(slash + 1, std::char_traits<char>::length(library), library) == 0 &&
-                !mapped.contains(QLatin1String(library)))
-                mapped.append(QLatin1String(library));
-        }
+    for (const char* library : watched) {
+        if (testsupport::isMapped(library))
+            mapped.append(QLatin1String(library));
     }
     mapped.sort();
     std::printf("mapped: %s\n", mapped.isEmpty() ? "none" : mapped.join(u' ').toUtf8().constData());

@@ -4,28 +4,15 @@
 // Prints "libcurl: mapped" or "libcurl: unmapped", and "text: [TEXT]" or "text: null" for a read.
 #include "tool/Tool.h"
 
+#include "MappedLibrary.h"
+
 #include <cstdio>
-#include <fstream>
-#include <string>
 
 namespace {
 
-// Whether a file whose name begins with "libcurl" is mapped into this process.
-bool libcurlMapped()
-{
-    std::ifstream maps("/proc/self/maps");
-    std::string line;
-    while (std::getline(maps, line)) {
-        const std::string::size_type slash = line.rfind('/');
-        if (slash != std::string::npos && line.compare(slash + 1, 7, "libcurl") == 0)
-            return true;
-    }
-    return false;
-}
-
 void reportMapping()
 {
-    std::printf("libcurl: %s\n", libcurlMapped() ? "mapped" : "unmapped");
+    std::printf("libcurl: %s\n", testsupport::isMapped("libcurl") ? "mapped" : "unmapped");
 }
 
 }  // namespace
