@@ -111,6 +111,12 @@ bool writeImage(const QImage& image, const QByteArray& format, const ResizeReque
         message = request.target + ": " + writer.errorString().toStdString();
         return false;
     }
+    // QFile buffers: the last piece reaches the file only here, and close() would drop its error
+    // (a full disk), leaving a cut image to be put in place.
+    if (!output.flush()) {
+        message = request.target + ": " + output.errorString().toStdString();
+        return false;
+    }
     output.close();
     return target->commit(message);
 }

@@ -4,12 +4,14 @@
 #include "platform/system/PropertyList.h"
 #include "platform/system/StandInProgram.h"
 #include "support/JpegFixture.h"
+#include "support/ScratchMount.h"
 #include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
 #include <QImageWriter>
@@ -267,6 +269,42 @@ TEST_F(ImageTool, TheFormatsQtWritesAreResizedIntoTheirOwnFormat)
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_TRUE(run.err.contains("gif")) << run.err.toStdString();
     EXPECT_FALSE(QFile::exists(pathOf(QStringLiteral("big.gif"))));
+}
+
+TEST_F(ImageTool, AFullDiskFailsTheResizeAndLeavesTheTargetAlone)
+{
+    // A disk one page short of the result, so that only the last piece the writer holds back
+    // fails: the JPEG path and the Qt path (BMP here, whose size is known in advance).
+    QImage picture(400, 300, QImage::Format_RGB32);
+    for (int y = 0; y < 300; ++y)
+        for (int x = 0; x < 400; ++x)
+            picture.setPixel(x, y, qRgb((x * 7 + y * 13) % 256, (x * y) % 256, (x ^ y) % 256));
+    const QString bmp = pathOf(QStringLiteral("picture.bmp"));
+    ASSERT_TRUE(picture.save(bmp, "BMP"));
+    JpegFixture noisy = sized(400, 300);
+    const QString jpg = jpeg(QStringLiteral("picture.jpg"), noisy);
+    for (const QString& source : {bmp, jpg}) {
+        SCOPED_TRACE(source.toStdString());
+        const QString suffix = QFileInfo(source).suffix();
+        const QString free = pathOf(QStringLiteral("free.") + suffix);
+        const ToolRun sizing = runTool(resizeArguments(QStringLiteral("best"), QStringLiteral("300"), source, free));
+        ASSERT_EQ(sizing.exitCode, 0) << sizing.err.toStdString();
+        const qint64 pages = (QFileInfo(free).size() + 4095) / 4096;
+        ASSERT_GT(pages, 4);
+
+        // The kept target takes one page of its own.
+        const QString disk = makeFolder(QStringLiteral("disk-") + suffix);
+        const testsupport::ScratchMount mount(disk, QStringLiteral("size=%1").arg(pages * 4096).toUtf8().constData());
+        if (!mount.mounted())
+            GTEST_SKIP() << mount.reason();
+        const QString target = writeFile(QStringLiteral("disk-") + suffix + QStringLiteral("/target.") + suffix, "keep me");
+        const ToolRun run = runTool(resizeArguments(QStringLiteral("best"), QStringLiteral("300"), source, target));
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_FALSE(run.err.isEmpty());
+        EXPECT_EQ(testsupport::readWholeFile(target), QByteArray("keep me"));
+        EXPECT_EQ(QDir(disk).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  QStringList{QFileInfo(target).fileName()});
+    }
 }
 
 TEST_F(ImageTool, AnOrientationSixPhotoComesOutUpright)
