@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <dlfcn.h>
 #endif
@@ -50,6 +51,11 @@ int openWindow(int argc, char** argv)
         QDir::cleanPath(platform::folderFromExecutable(QStringLiteral(QL_MASK_PRESET_WINDOW_MODULE_FROM_BINDIR)));
     if (path.isEmpty()) {
         tellWindowCannotOpen(Texts::kExecutableLocationUnreadable);
+        return CommandLine::kExitReportedFailure;
+    }
+    // The loader tells a missing file in English; that case, the likely one, is told here.
+    if (!QFileInfo::exists(path)) {
+        tellWindowCannotOpen(Texts::windowModuleMissing(path));
         return CommandLine::kExitReportedFailure;
     }
     void* module = ::dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);

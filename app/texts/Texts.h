@@ -314,10 +314,11 @@ inline QString helpText(const QString& program)
         .arg(program);
 }
 
-// The window: its buttons, labels and choosers.
+// Starting the window, on standard error before any window exists.
 
 // Why the program cannot open its window: no display at all, or a window module it cannot load
-// (reason: the dynamic loader's own words, or what is missing from the module).
+// (reason: that the module is missing or lacks its entry point, or the dynamic loader's own words
+// for a module that is there but broken).
 inline const QString kNoDisplayText = QStringLiteral(
     "ql-mask-preset: ディスプレイがないため、ウィンドウを開けません\n"
     "デスクトップのセッションから起動するか、コマンドを指定してください（ql-mask-preset --help）\n");
@@ -333,6 +334,12 @@ inline QString windowEntryPointMissing(const QString& module, const QString& ent
 {
     return QStringLiteral("%1: %2 がありません").arg(module, entryPoint);
 }
+inline QString windowModuleMissing(const QString& module)
+{
+    return QStringLiteral("%1: ファイルがありません").arg(module);
+}
+
+// The window: its buttons, labels and choosers.
 
 // The main window's title with the version after it: "QLMaskPreset v1.0.0".
 inline QString windowTitleWithVersion(const QString& title, const QString& version)

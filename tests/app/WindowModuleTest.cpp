@@ -185,7 +185,7 @@ TEST_P(BrokenModuleTest, IsToldInJapaneseWithStatusOne)
 
 INSTANTIATE_TEST_SUITE_P(
     Modules, BrokenModuleTest,
-    testing::Values(BrokenModule{"Missing", [](const QString&) {}, QStringLiteral("cannot open shared object file")},
+    testing::Values(BrokenModule{"Missing", [](const QString&) {}, QStringLiteral("ファイルがありません")},
                     BrokenModule{"NotALibrary",
                                  [](const QString& path) {
                                      QFile file(path);
