@@ -15,6 +15,7 @@
 #include "platform/system/Paths.h"
 
 #include <array>
+#include <cerrno>
 #include <functional>
 #include <vector>
 
@@ -67,6 +68,11 @@ int verifyExportArchive(const QString& archive, const Transfer::HostFolders& hos
 {
     Transfer::ArchiveListing listing;
     if (const platform::Status listed = Transfer::listArchive(archive, listing); !listed) {
+        // Where libarchive is missing the archive may be sound: a failure of this system, not of what was given.
+        if (listed.error == ELIBACC) {
+            writeLines(stderr, Texts::kArchiveUnreadableMsg, Texts::archiveReaderUnusableMsg2(listed.message));
+            return kExitReportedFailure;
+        }
         writeLines(stderr, Texts::kNotAnExportArchiveMsg, listed.message);
         return kExitBadUsage;
     }

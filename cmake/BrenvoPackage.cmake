@@ -96,6 +96,11 @@ set(CPACK_DEBIAN_APPLICATION_PACKAGE_SECTION utils)
 # The copies run through /bin/sh and cp, which every Debian system has. Qt's Japanese dialog texts
 # and a font that draws Japanese are wanted, not needed.
 set(CPACK_DEBIAN_APPLICATION_PACKAGE_RECOMMENDS "qt6-translations-l10n, fonts-noto-cjk")
+# With the static libraries the program holds the library's code itself, and with it the opening
+# of libcurl, libarchive and GIO at run time: no libbrenvo1 depends on them then.
+if(NOT BRENVO_BUILD_SHARED)
+  set(CPACK_DEBIAN_APPLICATION_PACKAGE_DEPENDS "${brenvo_debian_opened_depends}")
+endif()
 string(CONCAT CPACK_DEBIAN_APPLICATION_DESCRIPTION
   "back up and restore QuadraLoom masks and presets\n"
   "Exports the masks and presets of QuadraLoom, which runs inside a\n"

@@ -62,6 +62,13 @@ inline QString archiveUnreadableMsg2(const QString& detail)
 {
     return QStringLiteral("ZIP アーカイブとして読めません（%1）").arg(detail);
 }
+// The archive may be sound: what reads ZIP archives is missing from this system.
+inline QString archiveReaderUnusableMsg2(const QString& detail)
+{
+    return QStringLiteral("ZIP アーカイブを読むためのライブラリを使えません。libarchive13 を"
+                          "インストールしてください（%1）")
+        .arg(detail);
+}
 inline const QString kArchiveRefusedMsg = QStringLiteral("アーカイブを取り込めません");
 inline QString linkAndTarget(const QString& link, const QString& target)
 {

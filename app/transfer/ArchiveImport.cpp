@@ -146,6 +146,8 @@ ArchiveCheck checkArchive(const QString& archivePath)
     ArchiveCheck check;
     ArchiveListing listing;
     if (const platform::Status listed = listArchive(archivePath, listing, ArchiveContents::HeadersOnly); !listed) {
+        if (listed.error == ELIBACC)
+            check.verdict = ArchiveCheck::Verdict::ReaderUnusable;
         check.detail = listed.message;
         return check;
     }
@@ -179,6 +181,10 @@ bool acceptArchive(const ArchiveCheck& check, Conversation& conversation)
             return true;
         case ArchiveCheck::Verdict::NotAnArchive:
             conversation.tell(Outcome::Failure, Texts::kArchiveUnreadableMsg, Texts::archiveUnreadableMsg2(check.detail));
+            return false;
+        case ArchiveCheck::Verdict::ReaderUnusable:
+            conversation.tell(Outcome::Failure, Texts::kArchiveUnreadableMsg,
+                              Texts::archiveReaderUnusableMsg2(check.detail));
             return false;
         case ArchiveCheck::Verdict::NoData:
             conversation.tell(Outcome::Failure, Texts::kNoImportDataMsg, Texts::kNoDataInArchiveMsg2);

@@ -14,10 +14,11 @@ namespace Transfer {
 // What an archive holds for an import: where its Mattes and Presets folders lie, or why it
 // cannot be imported.
 struct ArchiveCheck {
-    enum class Verdict { Importable, NotAnArchive, NoData, LinkOutside };
+    // ReaderUnusable: the archive was not read at all, since libarchive cannot be used here.
+    enum class Verdict { Importable, NotAnArchive, ReaderUnusable, NoData, LinkOutside };
     Verdict verdict = Verdict::NotAnArchive;
     std::string root;     // Importable: "" or the one top folder that holds Mattes and Presets
-    QString detail;       // NotAnArchive: why it cannot be read; LinkOutside: the link and its target
+    QString detail;       // NotAnArchive, ReaderUnusable: why it cannot be read; LinkOutside: the link and its target
     // What unpacking it lays down, counted as the progress counts landed files: the files, links
     // and other non-folders whose own names do not begin with ".", and their sizes.
     qint64 files = 0;

@@ -200,6 +200,30 @@ TEST_F(VerifyCommandTest, StartsNoThreadWhereItMayRunOnOneProcessorOnly)
     EXPECT_EQ(threadsStarted({QStringLiteral("taskset"), QStringLiteral("-c"), QString::number(first)}), 0);
 }
 
+TEST_F(VerifyCommandTest, AnArchiveWithoutLibarchiveIsToldAsTheSystemsFailure)
+{
+    // With a libarchive that lacks what reading needs first on the loader's path, the archive is
+    // sound but cannot be read here: verify and import say so in Japanese, with status 1, and the
+    // host is left alone.
+    prepareHome(QStringLiteral("home"));
+    const Finished exported = run({QStringLiteral("export"), QStringLiteral("dest"), QStringLiteral("--archive")});
+    ASSERT_EQ(exported.exitCode, 0) << exported.err.toStdString();
+    const QString archive = pathOf(QStringLiteral("dest/QLMaskPresetData.zip"));
+    const Tree before = snapshot(hostApp());
+    const QStringList withoutLibarchive{QStringLiteral("env"),
+                                        QStringLiteral("LD_LIBRARY_PATH=") + QStringLiteral(BRENVO_INCOMPLETE_ARCHIVE_FOLDER)};
+    for (const QString& command : {QStringLiteral("verify"), QStringLiteral("import")}) {
+        SCOPED_TRACE(command.toStdString());
+        const Finished result = run({command, archive}, withoutLibarchive);
+        EXPECT_EQ(result.exitCode, 1) << result.err.toStdString();
+        EXPECT_TRUE(result.err.contains(QStringLiteral("アーカイブを読み込めません\n"
+                                                       "ZIP アーカイブを読むためのライブラリを使えません。"
+                                                       "libarchive13 をインストールしてください（")))
+            << result.err.toStdString();
+        EXPECT_EQ(snapshot(hostApp()), before);
+    }
+}
+
 TEST_F(VerifyCommandTest, MissingHostFoldersAreAReportedFailure)
 {
     lay(pathOf(QStringLiteral("backup")), standardSourceTree());

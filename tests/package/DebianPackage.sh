@@ -158,6 +158,7 @@ if [ "$shared" = ON ]; then
 else
   expect_files libbrenvo-dev ./usr/libexec/brenvo/hostinfo ./usr/libexec/brenvo/sips
   expect_opened_depends libbrenvo-dev
+  expect_opened_depends ql-mask-preset
 fi
 
 # lintian with its pedantic and informational tags shown; an error or a warning fails.
