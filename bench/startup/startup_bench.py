@@ -1,8 +1,10 @@
 #!/usr/bin/python3
 """Start-up of two builds side by side: `ql-mask-preset --version` and `trash-timing` with no
-argument (the library loaded, nothing moved), each a whole process, the two builds taking turns
-run after run, so that both see the same machine. Prints the medians, the interquartile ranges
-and the ratio of the second build to the first, as a Markdown table.
+argument (the library loaded, nothing moved), each a whole process, the two builds and a peer
+taking turns run after run, so that all see the same machine: for `--version` the peer of
+`verify`, `xxhsum --version`, and for `trash-timing` the peer of the Trash's program, `gio version`
+(each started the same way). Prints the medians, the interquartile ranges, the ratio of the second
+build to the first and of the second build to the peer, as a Markdown table.
 
     /usr/bin/python3 bench/startup/startup_bench.py [--runs 200] BEFORE_BUILD_DIR AFTER_BUILD_DIR
 """
@@ -13,8 +15,10 @@ import subprocess
 import tempfile
 import time
 
-PROGRAMS = (("ql-mask-preset --version", ("bin/ql-mask-preset", "--version")),
-            ("trash-timing", ("bin/trash-timing",)))
+# Each program of the builds, and its peer.
+PROGRAMS = (("ql-mask-preset --version", ("bin/ql-mask-preset", "--version"), ("xxhsum", "--version")),
+            ("trash-timing", ("bin/trash-timing",), ("gio", "version")))
+PEER = "peer"
 
 
 def quartiles(values):
@@ -33,31 +37,38 @@ def main():
         # No display, and a home folder of its own: the command line never opens the window.
         environment = {key: value for key, value in os.environ.items() if key not in ("DISPLAY", "WAYLAND_DISPLAY")}
         environment["HOME"] = home
-        times = {(name, build): [] for name, _ in PROGRAMS for build in builds}
-        for name, command in PROGRAMS:
-            for build in builds:
-                subprocess.run((os.path.join(build, command[0]),) + command[1:], env=environment, check=True,
-                               stdout=subprocess.DEVNULL)
+        runners = builds + (PEER,)
+
+        def argv(command, peer, runner):
+            return tuple(peer) if runner == PEER else (os.path.join(runner, command[0]),) + command[1:]
+
+        times = {(name, runner): [] for name, _, _ in PROGRAMS for runner in runners}
+        for name, command, peer in PROGRAMS:
+            for runner in runners:
+                subprocess.run(argv(command, peer, runner), env=environment, check=True, stdout=subprocess.DEVNULL,
+                               stderr=subprocess.DEVNULL)
         for run in range(options.runs):
-            # The order turns every run, so that neither build always comes first.
-            order = builds if run % 2 == 0 else builds[::-1]
-            for name, command in PROGRAMS:
-                for build in order:
-                    argv = (os.path.join(build, command[0]),) + command[1:]
+            # The order turns every run, so that none always comes first.
+            order = runners[run % 3:] + runners[:run % 3]
+            for name, command, peer in PROGRAMS:
+                for runner in order:
                     start = time.perf_counter()
-                    subprocess.run(argv, env=environment, check=True, stdout=subprocess.DEVNULL)
-                    times[(name, build)].append((time.perf_counter() - start) * 1000)
+                    subprocess.run(argv(command, peer, runner), env=environment, check=True, stdout=subprocess.DEVNULL,
+                               stderr=subprocess.DEVNULL)
+                    times[(name, runner)].append((time.perf_counter() - start) * 1000)
     print(f"load average {os.getloadavg()[0]:.1f}, {options.runs} runs of each")
-    print("| program | before (ms) | after (ms) | after / before |")
-    print("| --- | ---: | ---: | ---: |")
-    for name, _ in PROGRAMS:
-        cells = []
-        medians = []
-        for build in builds:
-            q1, median, q3 = quartiles(times[(name, build)])
-            medians.append(median)
-            cells.append(f"{median:.2f} (IQR {q1:.2f}-{q3:.2f})")
-        print(f"| {name} | {cells[0]} | {cells[1]} | {medians[1] / medians[0]:.2f} |")
+    print("| program | before (ms) | after (ms) | after / before | peer | peer (ms) | after / peer |")
+    print("| --- | ---: | ---: | ---: | --- | ---: | ---: |")
+    for name, _, peer in PROGRAMS:
+        cells = {}
+        medians = {}
+        for runner in runners:
+            q1, median, q3 = quartiles(times[(name, runner)])
+            medians[runner] = median
+            cells[runner] = f"{median:.2f} (IQR {q1:.2f}-{q3:.2f})"
+        before, after = builds
+        print(f"| {name} | {cells[before]} | {cells[after]} | {medians[after] / medians[before]:.2f} "
+              f"| `{' '.join(peer)}` | {cells[PEER]} | {medians[after] / medians[PEER]:.2f} |")
 
 
 if __name__ == "__main__":
