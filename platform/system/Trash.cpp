@@ -80,6 +80,11 @@ OpenedFolder openResolved(const QString& path)
             [&] { return int(::syscall(SYS_openat2, AT_FDCWD, native.constData(), &how, sizeof how)); }));
         if (linkFree.isOpen())
             return {std::move(linkFree), QDir::cleanPath(path)};
+        // A link on the way (ELOOP), or no openat2 here (ENOSYS; EPERM from a seccomp filter;
+        // E2BIG from a kernel that knows another open_how): the plain open decides. Any other
+        // failure the plain open would meet alike.
+        if (errno != ELOOP && errno != ENOSYS && errno != EPERM && errno != E2BIG)
+            return {};
     }
     Descriptor folder(
         retryOnInterrupt([&] { return ::open(native.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC); }));
