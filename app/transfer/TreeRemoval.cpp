@@ -79,7 +79,10 @@ int removeAllOf(const platform::HeldFolder& folder, Removal& removal, Entries ho
     size_t folders = 0;
     for (const platform::HeldEntry& entry : *entries)
         folders += entry.isFolder ? 1 : 0;
-    const bool wholeFolders = folders >= removal.pool.threads();
+    // Whole folders to the threads when there are enough of them for every thread, and enough
+    // entries for the pool to share them at all (a smaller batch runs on this thread); else each
+    // folder in turn, its own entries shared.
+    const bool wholeFolders = folders >= removal.pool.threads() && entries->size() >= WorkPool::kInlineBelow;
     for (size_t index = 0; index < entries->size(); ++index)
         ((*entries)[index].isFolder && !wholeFolders ? inTurn : spread).push_back(index);
     // Each folder's failures are offered under their own base, so that the first in the walk's

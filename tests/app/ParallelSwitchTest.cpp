@@ -215,6 +215,14 @@ const RemovalCase kRemovalCases[] = {
              test.lay(base, {{name + QStringLiteral("/deeper/empty/"), {}}});
          }
      }},
+    {"SubFoldersEnoughForWholeFolderThreads",
+     [](TransferTest& test, const QString& base, const QString&) {
+         for (int folder = 0; folder < 80; ++folder) {
+             const QString name = QStringLiteral("sub%1").arg(folder);
+             for (int file = 0; file < 3; ++file)
+                 test.writeFile(base.mid(test.root().size() + 1) + u'/' + name + QStringLiteral("/f%1").arg(file), "w");
+         }
+     }},
     {"FewSubFoldersAtDepth",
      [](TransferTest& test, const QString& base, const QString& outside) {
          test.lay(base, bulkFiles(QStringLiteral("kept/one"), "z"));
