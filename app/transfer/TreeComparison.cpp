@@ -68,7 +68,11 @@ std::vector<Digest> digestsOf(const std::vector<QString>& paths, quint64 totalBy
                                    ? 1
                                    : platform::threadsWorthStarting(8);
     std::vector<std::thread> helpers;
-    for (size_t helper = 1; helper < std::min(threadCount, paths.size()); ++helper) helpers.emplace_back(work);
+    try {
+        for (size_t helper = 1; helper < std::min(threadCount, paths.size()); ++helper) helpers.emplace_back(work);
+    } catch (const std::system_error&) {
+        // Fewer threads, or none: this one does what is left.
+    }
     work();
     for (std::thread& helper : helpers) helper.join();
     return digests;
