@@ -45,6 +45,17 @@ Tree bulkFiles(const QString& folder, const QByteArray& content)
     return tree;
 }
 
+// folders sub-folders named "sub0", "sub1" and so on, each holding files files "f0", "f1"...
+// with content.
+Tree subFolderFiles(int folders, int files, const QByteArray& content)
+{
+    Tree tree;
+    for (int folder = 0; folder < folders; ++folder)
+        for (int file = 0; file < files; ++file)
+            tree.insert(QStringLiteral("sub%1/f%2").arg(folder).arg(file), content);
+    return tree;
+}
+
 // The part of tree below folder, the keys relative to it.
 Tree below(const Tree& tree, const QString& folder)
 {
@@ -208,21 +219,12 @@ const RemovalCase kRemovalCases[] = {
      }},
     {"ManySubFolders",
      [](TransferTest& test, const QString& base, const QString&) {
-         for (int folder = 0; folder < 24; ++folder) {
-             const QString name = QStringLiteral("sub%1").arg(folder);
-             for (int file = 0; file < 12; ++file)
-                 test.writeFile(base.mid(test.root().size() + 1) + u'/' + name + QStringLiteral("/f%1").arg(file), "y");
-             test.lay(base, {{name + QStringLiteral("/deeper/empty/"), {}}});
-         }
+         test.lay(base, subFolderFiles(24, 12, "y"));
+         for (int folder = 0; folder < 24; ++folder)
+             test.lay(base, {{QStringLiteral("sub%1/deeper/empty/").arg(folder), {}}});
      }},
     {"SubFoldersEnoughForWholeFolderThreads",
-     [](TransferTest& test, const QString& base, const QString&) {
-         for (int folder = 0; folder < 80; ++folder) {
-             const QString name = QStringLiteral("sub%1").arg(folder);
-             for (int file = 0; file < 3; ++file)
-                 test.writeFile(base.mid(test.root().size() + 1) + u'/' + name + QStringLiteral("/f%1").arg(file), "w");
-         }
-     }},
+     [](TransferTest& test, const QString& base, const QString&) { test.lay(base, subFolderFiles(80, 3, "w")); }},
     {"FewSubFoldersAtDepth",
      [](TransferTest& test, const QString& base, const QString& outside) {
          test.lay(base, bulkFiles(QStringLiteral("kept/one"), "z"));
