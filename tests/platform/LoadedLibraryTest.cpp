@@ -22,11 +22,7 @@ protected:
         environment.insert("HOME", QFile::encodeName(root()));
         environment.insert("XDG_DATA_HOME", QByteArray());
         testsupport::ProgramRun run(BRENVO_FIRST_USE_PROGRAM, steps, environment, root());
-        testsupport::EndedRun ended;
-        ended.exitCode = run.finish();
-        ended.out = run.out();
-        ended.err = run.err();
-        return ended;
+        return run.finishWithOutputs();
     }
 
     QString writeArchive()

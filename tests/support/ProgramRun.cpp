@@ -125,6 +125,15 @@ int ProgramRun::finish()
     return exitCode_;
 }
 
+EndedRun ProgramRun::finishWithOutputs()
+{
+    EndedRun ended;
+    ended.exitCode = finish();
+    ended.out = out();
+    ended.err = err();
+    return ended;
+}
+
 std::optional<int> ProgramRun::endWithin(std::chrono::milliseconds limit)
 {
     const auto deadline = std::chrono::steady_clock::now() + limit;
@@ -167,11 +176,7 @@ std::optional<EndedRun> runToEnd(const QString& program, const QStringList& argu
     for (const QString& argument : arguments)
         argumentBytes.append(QFile::encodeName(argument));
     ProgramRun run(QFile::encodeName(path), argumentBytes, {}, outputs.path());
-    EndedRun ended;
-    ended.exitCode = run.finish();
-    ended.out = run.out();
-    ended.err = run.err();
-    return ended;
+    return run.finishWithOutputs();
 }
 
 }  // namespace testsupport

@@ -15,6 +15,13 @@
 
 namespace testsupport {
 
+// What a program run to its end left: its exit code (-1 when a signal ended it) and its outputs.
+struct EndedRun {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
 class ProgramRun {
 public:
     // Starts program with arguments (argv[1] onwards) and the test's own environment changed by
@@ -44,6 +51,9 @@ public:
     // signal ended it.
     int finish();
 
+    // finish(), and what the program wrote.
+    [[nodiscard]] EndedRun finishWithOutputs();
+
     // Waits at most limit for the end: its exit code (-1 when a signal ended it), or nothing while
     // the program still runs.
     [[nodiscard]] std::optional<int> endWithin(std::chrono::milliseconds limit);
@@ -57,13 +67,6 @@ private:
     pid_t pid_ = -1;
     bool ended_ = false;
     int exitCode_ = -1;
-};
-
-// What a program run to its end left: its exit code (-1 when a signal ended it) and its outputs.
-struct EndedRun {
-    int exitCode = -1;
-    QString out;
-    QString err;
 };
 
 // Runs program, found on PATH, with arguments to its end; nothing when there is no such program.

@@ -173,11 +173,7 @@ protected:
     testsupport::EndedRun readInReader(const QList<QByteArray>& urls, const QMap<QByteArray, QByteArray>& environment = {})
     {
         testsupport::ProgramRun run(BRENVO_URL_READER_PROGRAM, urls, environment, root());
-        testsupport::EndedRun ended;
-        ended.exitCode = run.finish();
-        ended.out = run.out();
-        ended.err = run.err();
-        return ended;
+        return run.finishWithOutputs();
     }
 };
 
