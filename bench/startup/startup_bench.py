@@ -39,23 +39,22 @@ def main():
         environment["HOME"] = home
         runners = builds + (PEER,)
 
-        def argv(command, peer, runner):
-            return tuple(peer) if runner == PEER else (os.path.join(runner, command[0]),) + command[1:]
+        def start(command, peer, runner):
+            argv = tuple(peer) if runner == PEER else (os.path.join(runner, command[0]),) + command[1:]
+            subprocess.run(argv, env=environment, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
         times = {(name, runner): [] for name, _, _ in PROGRAMS for runner in runners}
         for name, command, peer in PROGRAMS:
             for runner in runners:
-                subprocess.run(argv(command, peer, runner), env=environment, check=True, stdout=subprocess.DEVNULL,
-                               stderr=subprocess.DEVNULL)
+                start(command, peer, runner)
         for run in range(options.runs):
             # The order turns every run, so that none always comes first.
             order = runners[run % 3:] + runners[:run % 3]
             for name, command, peer in PROGRAMS:
                 for runner in order:
-                    start = time.perf_counter()
-                    subprocess.run(argv(command, peer, runner), env=environment, check=True, stdout=subprocess.DEVNULL,
-                               stderr=subprocess.DEVNULL)
-                    times[(name, runner)].append((time.perf_counter() - start) * 1000)
+                    began = time.perf_counter()
+                    start(command, peer, runner)
+                    times[(name, runner)].append((time.perf_counter() - began) * 1000)
     print(f"load average {os.getloadavg()[0]:.1f}, {options.runs} runs of each")
     print("| program | before (ms) | after (ms) | after / before | peer | peer (ms) | after / peer |")
     print("| --- | ---: | ---: | ---: | --- | ---: | ---: |")
